@@ -1,0 +1,101 @@
+#include "Messages.h"
+
+#include "TApplication.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+// A small modal box with an optional icon, a text and one OK button, the
+// button pressed by a click, by Enter and by Esc alike.
+class MessageDialog : public QDialog {
+public:
+    MessageDialog(const std::string& Text, QStyle::StandardPixmap Icon, bool WithIcon) {
+        setWindowTitle(QString::fromLocal8Bit(Application ? Application->Title() : std::string()));
+        setModal(true);
+
+        auto* Label = new QLabel(QString::fromLocal8Bit(Text));
+        Label->setObjectName("Message");
+        Label->setWordWrap(true);
+        Label->setTextFormat(Qt::PlainText);
+        QScreen* Screen = QGuiApplication::primaryScreen();
+        if (Screen)
+            Label->setMaximumWidth(Screen->availableGeometry().width() / 2);
+
+        auto* Row = new QHBoxLayout;
+        if (WithIcon) {
+            auto* Picture = new QLabel;
+            Picture->setObjectName("Icon");
+            const int Side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+            Picture->setPixmap(style()->standardIcon(Icon, nullptr, this).pixmap(Side, Side));
+            Row->addWidget(Picture, 0, Qt::AlignTop);
+        }
+        Row->addWidget(Label, 1);
+
+        ok_ = new QPushButton("OK");
+        ok_->setDefault(true);
+        ok_->setAutoDefault(true);
+        connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+        auto* Buttons = new QHBoxLayout;
+        Buttons->addStretch(1);
+        Buttons->addWidget(ok_);
+        Buttons->addStretch(1);
+
+        auto* Column = new QVBoxLayout(this);
+        Column->addLayout(Row);
+        Column->addLayout(Buttons);
+        Column->setSizeConstraint(QLayout::SetFixedSize);
+        ok_->setFocus();
+
+        adjustSize();
+        if (Screen)
+            move(Screen->availableGeometry().center() - rect().center());
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override {
+        if (Event->key() == Qt::Key_Escape)
+            ok_->click();
+        else
+            QDialog::keyPressEvent(Event);
+    }
+
+private:
+    QPushButton* ok_;
+};
+
+} // namespace
+
+std::string ApplicationTitleFor(const std::string& ExecutablePath) {
+    QString Name = QFile::decodeName(QByteArray::fromStdString(ExecutablePath));
+    Name = Name.mid(Name.lastIndexOf('/') + 1);
+    Name = Name.left(Name.indexOf('.'));
+    if (Name.size() > 1)
+        Name = Name.left(1) + Name.mid(1).toLower();
+    return QFile::encodeName(Name).toStdString();
+}
+
+std::string ErrorBoxText(const std::string& Message) {
+    if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.')
+        return Message + ".";
+    return Message;
+}
+
+void ShowMessage(const std::string& Msg) {
+    MessageDialog Box(Msg, QStyle::SP_MessageBoxInformation, false);
+    Box.exec();
+}
+
+void ShowErrorBox(const std::string& Message) {
+    MessageDialog Box(ErrorBoxText(Message), QStyle::SP_MessageBoxCritical, true);
+    Box.exec();
+}

@@ -1,0 +1,53 @@
+#include "TApplication.h"
+
+#include "Exceptions.h"
+#include "Messages.h"
+#include "TForm.h"
+
+#include <QFile>
+#include <new>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(int& Argc, char** Argv)
+    : qt_(Argc, Argv),
+      title_(ApplicationTitleFor(QFile::encodeName(QApplication::applicationFilePath()).toStdString())) {
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    forms_.clear();
+    Application = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::Adopt(std::unique_ptr<TForm> Form) {
+    if (!main_form_)
+        main_form_ = Form.get();
+    forms_.push_back(std::move(Form));
+}
+
+int TApplication::Run() {
+    if (main_form_)
+        main_form_->show();
+    return QApplication::exec();
+}
+
+void TApplication::Dispatch(const std::function<void()>& Handler) {
+    try {
+        Handler();
+    } catch (const std::exception& Error) {
+        ShowException(Error);
+    }
+}
+
+std::string TApplication::MessageOf(const std::exception& Error) {
+    if (dynamic_cast<const std::bad_alloc*>(&Error))
+        return "Out of memory";
+    return Error.what();
+}
+
+void TApplication::ShowException(const std::exception& Error) {
+    ShowErrorBox(MessageOf(Error));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QEvent;
+using TObject = QObject;
+
+// A top-level window of the program.
+class TForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm(QWidget* Parent = nullptr) : QWidget(Parent) {}
+
+    // The handler of the first activation: it runs once, when the window
+    // first receives the focus, and never again (not when the user comes back
+    // from another program, nor when a box of the program's own closes).
+    template <class Form>
+    void SetOnActivate(Form* Target, void (Form::*Handler)(TObject*)) {
+        on_activate_ = [Target, Handler] { (Target->*Handler)(Target); };
+    }
+
+    // Closes the window; closing the main window ends the program once the
+    // running handler has returned to the event loop.
+    void Close() { close(); }
+
+protected:
+    bool event(QEvent* Event) override;
+
+private:
+    std::function<void()> on_activate_;
+    bool activated_ = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// A horizontal progress bar from 0 to 100 with its percentage written over it.
+// The bar fills from the left in ForeColor on a white ground inside a
+// one-pixel black frame; the text "38%" is centred, each of its pixels in the
+// inverse colour of what lies beneath, so it reads over both parts of the bar.
+// Setting a new whole percentage repaints the gauge at once, without waiting
+// for the event loop, so that it moves while a long computation holds the
+// GUI thread; setting the percentage it already shows paints nothing.
+class TGauge : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int MinValue = 0;
+    static constexpr int MaxValue = 100;
+
+    explicit TGauge(QWidget* Parent = nullptr);
+
+    int Progress() const { return progress_; }
+    // Clamps Value into MinValue..MaxValue.
+    void SetProgress(int Value);
+
+    QColor ForeColor() const { return fore_color_; }
+    void SetForeColor(const QColor& Color);
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    int progress_ = 0;
+    QColor fore_color_{Qt::blue};
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+// The file-open dialog. Filter holds pairs "description|pattern", joined by
+// "|", as in "Cnc_Mill|*.cnc": the list of file types shows the descriptions
+// and the dialog shows only the names that match the chosen pattern. A typed
+// name of a file that does not exist is accepted.
+class TOpenDialog {
+public:
+    explicit TOpenDialog(QWidget* Owner = nullptr) : owner_(Owner) {}
+
+    // Shows the dialog modally; true only when the user confirmed a file,
+    // whose full path is then in FileName.
+    bool Execute();
+
+    std::string Filter;
+    std::string FileName;
+
+private:
+    QWidget* owner_;
+};

@@ -1,0 +1,117 @@
+#include "Exceptions.h"
+#include "ModalBoxes.h"
+#include "Run.h"
+#include "TApplication.h"
+#include "TForm1.h"
+#include "TempDir.h"
+#include "Windows.h"
+
+#include <QEvent>
+#include <QObject>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString Completion_Message = QString::fromUtf8("Процесс завершен успешно");
+
+// A shown main window with the conversion state as the program starts it.
+class ConvertStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Run::Coord_Found = 0;
+        Run::Dxf_File = Dir.File("part+3D.dxf");
+        Form.show();
+        ASSERT_TRUE(WaitForExposed(Form));
+    }
+
+    void Load(const std::vector<std::string>& Lines) {
+        Form.G_kod->Lines.Clear();
+        for (const auto& Line : Lines)
+            Form.G_kod->Lines.Add(Line);
+    }
+
+    TempDir Dir;
+    TForm1 Form;
+};
+
+class GoldenPairs : public ConvertStart, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GoldenPairs, TheDxfFileIsTheExpectedOneByteForByte) {
+    const std::string Name = GetParam();
+    Form.G_kod->Lines.LoadFromFile(DataFile(Name + ".cnc"));
+    ModalBoxDismisser Boxes;
+    Form.Convert_StartClick(&Form);
+
+    EXPECT_EQ(ReadBytes(Run::Dxf_File), ReadBytes(DataFile(Name + ".dxf")));
+    ASSERT_EQ(Boxes.Seen().size(), 1u);
+    EXPECT_EQ(Boxes.Seen()[0].Text, Completion_Message);
+    EXPECT_EQ(Boxes.Seen()[0].Title.toStdString(), Application->Title());
+    EXPECT_FALSE(Boxes.Seen()[0].HasIcon);
+    EXPECT_EQ(Boxes.Seen()[0].Buttons, QStringList{"OK"});
+    EXPECT_FALSE(Form.isVisible()) << "the window closes after the completion box";
+}
+
+INSTANTIATE_TEST_SUITE_P(Convert_Start, GoldenPairs,
+                         ::testing::Values("four_lines", "empty", "one_line", "first_line_only",
+                                           "scanner_walk", "leading_lines"));
+
+TEST_F(ConvertStart, TheGaugeShowsEachWholePercentageAfterEachLine) {
+    Load({"%", "G0X1", "X2", "X3", "X4", "X5", "X6", "X7"});
+    std::vector<int> Painted;
+    struct PaintRecorder : QObject {
+        TGauge* Gauge;
+        std::vector<int>* Painted;
+        bool eventFilter(QObject*, QEvent* Event) override {
+            if (Event->type() == QEvent::Paint)
+                Painted->push_back(Gauge->Progress());
+            return false;
+        }
+    } Recorder;
+    Recorder.Gauge = Form.Gauge1;
+    Recorder.Painted = &Painted;
+    Form.Gauge1->installEventFilter(&Recorder);
+    ModalBoxDismisser Boxes;
+
+    Form.Convert_StartClick(&Form);
+
+    EXPECT_EQ(Painted, (std::vector<int>{25, 38, 50, 62, 75, 88, 100}));
+}
+
+TEST_F(ConvertStart, AFailedSaveStopsTheRunKeepsTheDocumentAndCoordFound) {
+    Load({"%", "G0X1Y2Z3"});
+    Run::Dxf_File = Dir.File("missing/part+3D.dxf");
+    ModalBoxDismisser Boxes;
+    EXPECT_THROW(Form.Convert_StartClick(&Form), EFCreateError);
+    EXPECT_EQ(Form.DXF_3D->Lines.Count(), 26 + 16);
+    EXPECT_EQ(Form.DXF_3D->Lines.Strings(Form.DXF_3D->Lines.Count() - 1), "EOF");
+    EXPECT_TRUE(Boxes.Seen().empty()) << "no completion box";
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(Run::Coord_Found, 1);
+
+    // The next run starts with Coord_Found as the failed run left it: a line
+    // without coordinates writes a LINE at once.
+    Load({"%", "M05"});
+    Run::Dxf_File = Dir.File("part+3D.dxf");
+    Form.Convert_StartClick(&Form);
+    EXPECT_EQ(Form.DXF_3D->Lines.Count(), 26 + 16);
+    EXPECT_EQ(Form.DXF_3D->Lines.Strings(23), "LINE");
+    EXPECT_EQ(Form.DXF_3D->Lines.Strings(27), "0.000") << "each run starts at 0.000";
+}
+
+TEST_F(ConvertStart, ConvertBeforeAnyFileIsChosenShowsTheCreateErrorAndTheWindowStays) {
+    Run::Dxf_File.clear();
+    ModalBoxDismisser Boxes;
+    Form.Convert_Start->click();
+    ASSERT_EQ(Boxes.Seen().size(), 1u);
+    EXPECT_EQ(Boxes.Seen()[0].Text, "Cannot create file \"\". No such file or directory.");
+    EXPECT_EQ(Boxes.Seen()[0].Title.toStdString(), Application->Title());
+    EXPECT_TRUE(Boxes.Seen()[0].HasIcon);
+    EXPECT_EQ(Boxes.Seen()[0].Buttons, QStringList{"OK"});
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(Form.DXF_3D->Lines.Count(), 26);
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "Exceptions.h"
+#include "TStrings.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines AllLines(const TStrings& List) {
+    Lines Result;
+    for (int I = 0; I < List.Count(); ++I)
+        Result.emplace_back(List.Strings(I));
+    return Result;
+}
+
+struct LoadCase {
+    const char* Name;
+    std::string Bytes;
+    Lines Expected;
+};
+
+const std::string Long5000(5000, 'x');
+
+const LoadCase LoadCases[] = {
+    {"EmptyFile", "", {}},
+    {"NoBreakAtEnd", "G0X1", {"G0X1"}},
+    {"CrLf", "a\r\nb\r\n", {"a", "b"}},
+    {"LoneLf", "a\nb\n", {"a", "b"}},
+    {"LoneCr", "a\rb\r", {"a", "b"}},
+    {"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
+    {"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
+    {"OneBreakAtEndAddsNothing", "a\r\n", {"a"}},
+    {"TwoBreaksAtEndAddOne", "a\r\n\r\n", {"a", ""}},
+    {"OnlyABreak", "\n", {""}},
+    {"LeadingEmptyLines", "\n\nX1", {"", "", "X1"}},
+    {"NulEndsContent", std::string("ab\0cd\nef", 8), {"ab"}},
+    {"NulAfterBreak", std::string("ab\n\0cd", 6), {"ab"}},
+    {"NulFirst", std::string("\0ab\n", 4), {}},
+    {"EightBitBytesUnchanged", "\xcf\xf0\xee\n\xff\xfe\x80", {"\xcf\xf0\xee", "\xff\xfe\x80"}},
+    {"TabsAndSpacesKept", " X1\t(A) \n", {" X1\t(A) "}},
+    {"LongLineNeverSplit", Long5000 + "\nend", {Long5000.substr(0, 4096), "end"}},
+};
+
+class LoadRules : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadRules, FileBytesBecomeLines) {
+    TempDir Dir;
+    WriteBytes(Dir.File("in.cnc"), GetParam().Bytes);
+    TStrings List;
+    List.Add("previous content");
+    List.LoadFromFile(Dir.File("in.cnc"));
+    EXPECT_EQ(AllLines(List), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(TStrings, LoadRules, ::testing::ValuesIn(LoadCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(TStrings, AddedLinesReadBackUnchangedAcrossShortAndLongLines) {
+    // Lengths around the one-byte limit and beyond the read limit, over many
+    // checkpoints, with empty lines between.
+    Lines Added;
+    for (int I = 0; I < 300; ++I) {
+        std::size_t Length = (I * 37) % 600;
+        if (I % 50 == 7)
+            Length = 254 + I % 3;
+        Added.push_back(std::string(Length, static_cast<char>('a' + I % 26)));
+    }
+    Added.push_back(std::string(70000, 'q'));
+    Added.push_back("");
+    Added.push_back("last");
+
+    TStrings List;
+    for (const auto& Line : Added)
+        List.Add(Line);
+    ASSERT_EQ(List.Count(), static_cast<int>(Added.size()));
+    for (int I = 0; I < List.Count(); ++I)
+        EXPECT_EQ(List.Strings(I), std::string_view(Added[static_cast<std::size_t>(I)]).substr(0, 4096))
+            << "line " << I;
+}
+
+TEST(TStrings, ClearLeavesNoLine) {
+    TStrings List;
+    List.Add("a");
+    List.Add("");
+    List.Clear();
+    EXPECT_EQ(List.Count(), 0);
+    List.Add("b");
+    EXPECT_EQ(AllLines(List), Lines{"b"});
+}
+
+TEST(TStrings, SaveWritesEveryLineWithCrLfAndNoConversion) {
+    TempDir Dir;
+    TStrings List;
+    const std::string Huge(3 << 20, 'h'); // larger than one write block
+    for (const std::string& Line : {std::string("0"), std::string(""), std::string("\xd0\x9f\xff"),
+                                    Huge, std::string(" 10"), std::string(5000, 'L')})
+        List.Add(Line);
+    List.SaveToFile(Dir.File("out.dxf"));
+    EXPECT_EQ(ReadBytes(Dir.File("out.dxf")),
+              "0\r\n\r\n\xd0\x9f\xff\r\n" + Huge + "\r\n 10\r\n" + std::string(5000, 'L') + "\r\n");
+    EXPECT_EQ(List.SavedSize(), ReadBytes(Dir.File("out.dxf")).size());
+    EXPECT_EQ(Dir.Entries(), Lines{"out.dxf"});
+}
+
+TEST(TStrings, SaveOfNoLineWritesAnEmptyFile) {
+    TempDir Dir;
+    WriteBytes(Dir.File("out.dxf"), "old content");
+    TStrings().SaveToFile(Dir.File("out.dxf"));
+    EXPECT_EQ(ReadBytes(Dir.File("out.dxf")), "");
+}
+
+TEST(TStrings, SavedFileLoadsBackAsTheSameLines) {
+    TempDir Dir;
+    TStrings List;
+    for (const char* Line : {"SECTION", "", "  8", "0"})
+        List.Add(Line);
+    List.SaveToFile(Dir.File("round.dxf"));
+    TStrings Loaded;
+    Loaded.LoadFromFile(Dir.File("round.dxf"));
+    EXPECT_EQ(AllLines(Loaded), AllLines(List));
+}
+
+TEST(TStrings, FailedLoadLeavesTheLinesAsTheyWere) {
+    TempDir Dir;
+    TStrings List;
+    List.Add("kept 1");
+    List.Add("kept 2");
+    for (const std::string& Name : {Dir.File("missing.cnc"), Dir.Path().string()}) {
+        EXPECT_THROW(List.LoadFromFile(Name), EFOpenError) << Name;
+        EXPECT_EQ(AllLines(List), (Lines{"kept 1", "kept 2"})) << Name;
+    }
+}
+
+TEST(TStrings, ReadingOutsideTheListIsAnError) {
+    TStrings List;
+    List.Add("a");
+    EXPECT_THROW(List.Strings(1), std::out_of_range);
+    EXPECT_THROW(List.Strings(-1), std::out_of_range);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#include "TempDir.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+TempDir::TempDir() {
+    std::string Pattern = (std::filesystem::temp_directory_path() / "quellor-test-XXXXXX").string();
+    if (!::mkdtemp(Pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = Pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code Ignored;
+    std::filesystem::remove_all(path_, Ignored);
+}
+
+std::vector<std::string> TempDir::Entries() const {
+    std::vector<std::string> Names;
+    for (const auto& Entry : std::filesystem::directory_iterator(path_))
+        Names.push_back(Entry.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+std::string ReadBytes(const std::string& FileName) {
+    std::ifstream In(FileName, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& FileName, const std::string& Bytes) {
+    std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
+    Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+    if (!Out)
+        throw std::runtime_error("cannot write " + FileName);
+}
+
+std::string DataFile(const std::string& Name) {
+    return std::string(QUELLOR_TEST_DATA) + "/" + Name;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::string File(const std::string& Name) const { return (path_ / Name).string(); }
+    // The names of the entries in the folder, sorted.
+    std::vector<std::string> Entries() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// The bytes of a file, or an empty string when it cannot be read.
+std::string ReadBytes(const std::string& FileName);
+void WriteBytes(const std::string& FileName, const std::string& Bytes);
+
+// A file of tests/data.
+std::string DataFile(const std::string& Name);

@@ -55,7 +55,7 @@ void TForm1::Convert_StartClick(TObject* /*Sender*/) {
 
         Line_Index = Line_Index + 1;
         // Rounded to nearest, a half to the even neighbour: 37.5 gives 38, 62.5 gives 62.
-        Gauge1->SetProgress(static_cast<int>(std::nearbyint(Line_Index * 100.0 / Line_Count)));
+        Gauge1->SetProgress(static_cast<int>(std::rint(Line_Index * 100.0 / Line_Count)));
 
         if (Coord_Found == 1)
             Write_Line();

@@ -85,6 +85,15 @@ public:
         data_[size_++] = Value;
     }
 
+    // Makes Count more values at the end and returns where they start; their
+    // values are left for the caller to write.
+    T* extend(std::size_t Count) {
+        grow_for(size_ + Count);
+        T* Room = data_ + size_;
+        size_ += Count;
+        return Room;
+    }
+
     void append(const T* Values, std::size_t Count) {
         if (Count == 0)
             return;

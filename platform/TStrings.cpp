@@ -8,31 +8,48 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace {
+
+// The position of the first CR or LF in Data[From, End), or End. Eight bytes
+// are tested at a time: a byte equal to CR or LF turns to zero under XOR, and
+// (x - 0x01..) & ~x & 0x80.. marks the zero bytes of x.
+std::size_t FindLineBreak(const char* Data, std::size_t From, std::size_t End) {
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t Highs = 0x8080808080808080ULL;
+    std::size_t I = From;
+    for (; I + 8 <= End; I += 8) {
+        std::uint64_t Word;
+        std::memcpy(&Word, Data + I, 8);
+        const std::uint64_t Cr = Word ^ (Ones * '\r');
+        const std::uint64_t Lf = Word ^ (Ones * '\n');
+        if ((((Cr - Ones) & ~Cr) | ((Lf - Ones) & ~Lf)) & Highs)
+            break;
+    }
+    while (I < End && Data[I] != '\r' && Data[I] != '\n')
+        ++I;
+    return I;
+}
+
+} // namespace
+
 void TStrings::Clear() {
-    text_.clear();
+    last_read_ = SIZE_MAX;
+    store_.clear();
     lengths_.clear();
     checkpoints_.clear();
     long_lengths_.clear();
 }
 
-void TStrings::AppendLength(std::size_t Offset, std::size_t Length) {
-    std::size_t Index = lengths_.size();
-    if (Index == static_cast<std::size_t>(INT_MAX))
+void TStrings::AddCheckpoint() {
+    // Count() is an int: the list stops short of INT_MAX lines.
+    if (lengths_.size() > static_cast<std::size_t>(INT_MAX) - CheckpointEvery)
         throw std::length_error("Too many lines");
-    if (Index % CheckpointEvery == 0)
-        checkpoints_.push_back(Offset);
-    if (Length < LongLine) {
-        lengths_.push_back(static_cast<std::uint8_t>(Length));
-    } else {
-        lengths_.push_back(LongLine);
-        long_lengths_.push_back({Index, Length});
-    }
+    checkpoints_.push_back(store_.size());
 }
 
-void TStrings::Add(std::string_view Text) {
-    std::size_t Offset = text_.size();
-    AppendLength(Offset, Text.size());
-    text_.append(Text.data(), Text.size());
+void TStrings::AddLongLength(std::size_t Length) {
+    long_lengths_.push_back({lengths_.size(), Length});
+    lengths_.push_back(LongLine);
 }
 
 std::size_t TStrings::LengthAt(std::size_t Index) const {
@@ -47,10 +64,12 @@ std::size_t TStrings::LengthAt(std::size_t Index) const {
 }
 
 std::size_t TStrings::OffsetOf(std::size_t Index) const {
+    if (last_read_ != SIZE_MAX && Index == last_read_ + 1)
+        return last_read_offset_ + LengthAt(last_read_) + 2;
     std::size_t Block = Index / CheckpointEvery;
     std::size_t Offset = checkpoints_[Block];
     for (std::size_t I = Block * CheckpointEvery; I < Index; ++I)
-        Offset += LengthAt(I);
+        Offset += LengthAt(I) + 2;
     return Offset;
 }
 
@@ -59,68 +78,38 @@ std::string_view TStrings::Strings(int Index) const {
         throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
     auto I = static_cast<std::size_t>(Index);
     std::size_t Length = std::min<std::size_t>(LengthAt(I), MaxLineRead);
-    return {text_.data() + OffsetOf(I), Length};
+    last_read_offset_ = OffsetOf(I);
+    last_read_ = I;
+    return {store_.data() + last_read_offset_, Length};
 }
 
 void TStrings::LoadFromFile(const std::string& FileName) {
-    TStrings Loaded;
-    Loaded.text_ = ReadFileBytes(FileName);
-    GrowableArray<char>& Bytes = Loaded.text_;
-
+    const GrowableArray<char> Bytes = ReadFileBytes(FileName);
+    const char* Data = Bytes.data();
     std::size_t End = Bytes.size();
-    if (const void* Nul = std::memchr(Bytes.data(), '\0', End))
-        End = static_cast<std::size_t>(static_cast<const char*>(Nul) - Bytes.data());
+    if (const void* Nul = std::memchr(Data, '\0', End))
+        End = static_cast<std::size_t>(static_cast<const char*>(Nul) - Data);
 
-    // Each line's bytes move down over the line breaks before them, so the
-    // store ends up holding the lines alone, in the memory the file was read into.
-    char* Data = Bytes.data();
-    std::size_t Read = 0;
-    std::size_t Written = 0;
-    while (Read < End) {
-        std::size_t Break = Read;
-        while (Break < End && Data[Break] != '\r' && Data[Break] != '\n')
-            ++Break;
-        std::size_t Length = Break - Read;
-        if (Written != Read)
-            std::memmove(Data + Written, Data + Read, Length);
-        Loaded.AppendLength(Written, Length);
-        Written += Length;
+    TStrings Loaded;
+    Loaded.store_.reserve(End + End / 16 + 2);
+    std::size_t Start = 0;
+    while (Start < End) {
+        const std::size_t Break = FindLineBreak(Data, Start, End);
+        Loaded.Add(std::string_view(Data + Start, Break - Start));
         if (Break == End)
             break;
         bool CrLf = Data[Break] == '\r' && Break + 1 < End && Data[Break + 1] == '\n';
-        Read = Break + (CrLf ? 2 : 1);
+        Start = Break + (CrLf ? 2 : 1);
     }
-    Bytes.resize_uninitialized(Written);
-    Bytes.shrink_to_fit();
-
-    std::swap(text_, Loaded.text_);
-    std::swap(lengths_, Loaded.lengths_);
-    std::swap(checkpoints_, Loaded.checkpoints_);
-    std::swap(long_lengths_, Loaded.long_lengths_);
+    Loaded.store_.shrink_to_fit();
+    *this = std::move(Loaded);
 }
 
 void TStrings::SaveToFile(const std::string& FileName) const {
     FileReplacement File(FileName);
-
-    // Lines are gathered with their CR LF into large blocks, so that a
-    // document of millions of lines is written in a few hundred writes.
-    constexpr std::size_t BlockSize = 1 << 20;
-    GrowableArray<char> Block;
-    Block.reserve(BlockSize);
-    const char* Text = text_.data();
-    for (std::size_t I = 0; I < lengths_.size(); ++I) {
-        std::size_t Length = LengthAt(I);
-        if (Block.size() + Length + 2 > BlockSize) {
-            File.Write(Block.data(), Block.size());
-            Block.resize_uninitialized(0);
-        }
-        if (Length + 2 > BlockSize)
-            File.Write(Text, Length);
-        else
-            Block.append(Text, Length);
-        Block.append("\r\n", 2);
-        Text += Length;
-    }
-    File.Write(Block.data(), Block.size());
+    // The store is the file's content; it goes out in large writes.
+    constexpr std::size_t Chunk = 8 << 20;
+    for (std::size_t Done = 0; Done < store_.size(); Done += Chunk)
+        File.Write(store_.data() + Done, std::min(Chunk, store_.size() - Done));
     File.Commit();
 }

@@ -3,17 +3,19 @@
 #include "GrowableArray.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 // An ordered list of 8-bit text lines, indexed from 0.
 //
-// The text of all lines is kept in one byte store, without separators, and
-// each line is known by its length: one byte per line for lines shorter than
+// All lines are kept in one byte store, each followed by CR LF, exactly as
+// they are saved, so that saving is one pass of large writes over the store.
+// Each line is known by its length: one byte per line for lines shorter than
 // 255 bytes, with the lengths of longer lines kept aside, and the offset of
-// every 32nd line kept as a checkpoint. Reading a line sums at most 31 lengths
-// and hands out a view into the store; adding a line copies its bytes to the
-// end of the store. No line costs a heap allocation of its own.
+// every 32nd line kept as a checkpoint. Reading a line sums at most 31
+// lengths and hands out a view into the store; adding a line copies its bytes
+// to the end of the store. No line costs a heap allocation of its own.
 class TStrings {
 public:
     // A line is read as at most this many of its first characters.
@@ -23,7 +25,14 @@ public:
     void Clear();
 
     // Appends Text unchanged as the new last line; an empty text makes an empty line.
-    void Add(std::string_view Text);
+    void Add(std::string_view Text) {
+        AppendLength(Text.size());
+        char* Room = store_.extend(Text.size() + 2);
+        if (!Text.empty())
+            std::memcpy(Room, Text.data(), Text.size());
+        Room[Text.size()] = '\r';
+        Room[Text.size() + 1] = '\n';
+    }
 
     // The line at Index (0 <= Index < Count()), without its line break, cut
     // to its first MaxLineRead characters. The view is valid until the list
@@ -45,7 +54,7 @@ public:
     void SaveToFile(const std::string& FileName) const;
 
     // The number of bytes SaveToFile writes.
-    std::uint64_t SavedSize() const { return text_.size() + 2 * lengths_.size(); }
+    std::uint64_t SavedSize() const { return store_.size(); }
 
 private:
     static constexpr std::size_t CheckpointEvery = 32;
@@ -56,12 +65,26 @@ private:
         std::size_t Length;
     };
 
-    void AppendLength(std::size_t Offset, std::size_t Length);
+    void AppendLength(std::size_t Length) {
+        if (lengths_.size() % CheckpointEvery == 0)
+            AddCheckpoint();
+        if (Length < LongLine)
+            lengths_.push_back(static_cast<std::uint8_t>(Length));
+        else
+            AddLongLength(Length);
+    }
+    void AddCheckpoint();
+    void AddLongLength(std::size_t Length);
     std::size_t LengthAt(std::size_t Index) const;
     std::size_t OffsetOf(std::size_t Index) const;
 
-    GrowableArray<char> text_;
+    GrowableArray<char> store_;
     GrowableArray<std::uint8_t> lengths_;
     GrowableArray<std::uint64_t> checkpoints_;
     GrowableArray<LongLength> long_lengths_;
+
+    // The line last read and where it starts: reading the next line, as a
+    // walk over the list does, costs one addition.
+    mutable std::size_t last_read_ = SIZE_MAX;
+    mutable std::size_t last_read_offset_ = 0;
 };

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 ModalBoxDismisser::ModalBoxDismisser() {
-    timer_.setInterval(5);
+    timer_.setInterval(1);
     connect(&timer_, &QTimer::timeout, this, &ModalBoxDismisser::Poll);
     timer_.start();
 }

@@ -1,0 +1,210 @@
+// quellor-bench: converts a G-code program through the program's own code and
+// prints what it cost.
+//
+//   quellor-bench --generate N FILE.cnc   writes a realistic N-line program
+//   quellor-bench FILE.cnc                converts FILE as the window does
+//   quellor-bench --floor FILE.cnc        also measures the I/O floor
+//
+// The conversion loads FILE into the G-code buffer, runs Convert_StartClick
+// with the completion box dismissed by the bench itself, and writes the DXF
+// file where the window would. When the program's path fails, the bench
+// prints the error box's text and exits with status 1.
+
+#include "Exceptions.h"
+#include "Messages.h"
+#include "ModalBoxes.h"
+#include "Run.h"
+#include "TApplication.h"
+#include "TForm1.h"
+#include "Text.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point Start) {
+    return std::chrono::duration<double>(Clock::now() - Start).count();
+}
+
+double PeakMiB() {
+    rusage Usage{};
+    ::getrusage(RUSAGE_SELF, &Usage);
+    return static_cast<double>(Usage.ru_maxrss) / 1024.0;
+}
+
+// A small deterministic generator, so that every run writes the same program.
+class Random {
+public:
+    std::uint32_t Next() {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(state_ >> 33);
+    }
+    int Below(int Bound) { return static_cast<int>(Next() % static_cast<std::uint32_t>(Bound)); }
+    // A coordinate such as "-12.345".
+    std::string Coordinate(int Range) {
+        char Text[32];
+        std::snprintf(Text, sizeof Text, "%.3f", (Below(2 * Range * 1000) - Range * 1000) / 1000.0);
+        return Text;
+    }
+
+private:
+    std::uint64_t state_ = 0x5eed;
+};
+
+// One line of a milling program: moves in spaced and packed words, arcs with
+// I and J, feeds and speeds, comments and blank lines.
+std::string ProgramLine(Random& R) {
+    const int Kind = R.Below(100);
+    if (Kind < 40)
+        return "G1 X" + R.Coordinate(200) + " Y" + R.Coordinate(150);
+    if (Kind < 60)
+        return "G1X" + R.Coordinate(200) + "Y" + R.Coordinate(150) + "Z" + R.Coordinate(10);
+    if (Kind < 70)
+        return (R.Below(2) ? "G2 X" : "G3 X") + R.Coordinate(200) + " Y" + R.Coordinate(150) +
+               " I" + R.Coordinate(20) + " J" + R.Coordinate(20);
+    if (Kind < 78)
+        return "G1 Z" + R.Coordinate(10) + " F" + std::to_string(100 + R.Below(900));
+    if (Kind < 84)
+        return "G0 X" + R.Coordinate(200) + " Y" + R.Coordinate(150) + " Z5.000";
+    if (Kind < 88)
+        return "S" + std::to_string(8000 + R.Below(16000)) + " M3";
+    if (Kind < 94)
+        return "(PASS " + std::to_string(R.Below(1000)) + " DEPTH " + R.Coordinate(10) + ")";
+    if (Kind < 97)
+        return "";
+    return "M8";
+}
+
+int Generate(long Lines, const std::string& FileName) {
+    std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
+    Random R;
+    std::string Line;
+    for (long I = 0; I < Lines; ++I) {
+        if (I == 0)
+            Line = "%";
+        else if (I == 1)
+            Line = "O1001 (POCKET AND CONTOUR)";
+        else if (I == 2)
+            Line = "G21 G90 G17 G40";
+        else if (I == Lines - 1)
+            Line = "M30";
+        else if (I % 2 == 0)
+            Line = "N" + std::to_string(I * 10) + " " + ProgramLine(R);
+        else
+            Line = ProgramLine(R);
+        Out << Line << "\r\n";
+    }
+    Out.close();
+    if (!Out) {
+        std::fprintf(stderr, "cannot write %s\n", FileName.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The cost of the bytes alone: reading the input, and writing a file of the
+// output's size from memory in large writes.
+double IoFloorSeconds(const std::string& Input, std::uint64_t OutputBytes, const std::string& Scratch) {
+    const auto Start = Clock::now();
+    std::vector<char> Block(1 << 20);
+    int In = ::open(Input.c_str(), O_RDONLY);
+    while (In >= 0 && ::read(In, Block.data(), Block.size()) > 0) {
+    }
+    ::close(In);
+    std::vector<char> Output(OutputBytes, 'x');
+    int Out = ::open(Scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (std::uint64_t Done = 0; Out >= 0 && Done < OutputBytes;) {
+        const std::size_t Chunk = std::min<std::uint64_t>(Block.size(), OutputBytes - Done);
+        if (::write(Out, Output.data() + Done, Chunk) <= 0)
+            break;
+        Done += Chunk;
+    }
+    ::close(Out);
+    const double Seconds = SecondsSince(Start);
+    ::unlink(Scratch.c_str());
+    return Seconds;
+}
+
+int Convert(const std::string& Input, bool WithFloor) {
+    // Both measurements start from a page cache without dirty pages and with
+    // no earlier output to delete, so that they pay for the same work.
+    const std::string Output = DropLastCharacters(Input, 4) + "+3D.dxf";
+    ::unlink(Output.c_str());
+    ::sync();
+    const auto Start = Clock::now();
+    try {
+        Form1->G_kod->Lines.LoadFromFile(Input);
+        Run::Cnc_File = Input;
+        Run::Dxf_File = DropLastCharacters(Input, 4) + "+3D.dxf";
+        ModalBoxDismisser Boxes;
+        Form1->Convert_StartClick(Form1);
+    } catch (const std::exception& Error) {
+        std::printf("%s\n", ErrorBoxText(TApplication::MessageOf(Error)).c_str());
+        return 1;
+    }
+    const double Seconds = SecondsSince(Start);
+    const double Peak = PeakMiB();
+
+    const int Lines = Form1->G_kod->Lines.Count();
+    const std::uint64_t InBytes = static_cast<std::uint64_t>(std::ifstream(Input, std::ios::binary | std::ios::ate).tellg());
+    const std::uint64_t OutBytes = Form1->DXF_3D->Lines.SavedSize();
+    const double MiB = 1024.0 * 1024.0;
+    std::printf("lines            %d\n", Lines);
+    std::printf("input bytes      %llu\n", static_cast<unsigned long long>(InBytes));
+    std::printf("output bytes     %llu\n", static_cast<unsigned long long>(OutBytes));
+    std::printf("wall seconds     %.3f\n", Seconds);
+    std::printf("lines per second %.0f\n", Lines / Seconds);
+    std::printf("peak memory MiB  %.1f\n", Peak);
+    std::printf("memory bound MiB %.1f\n", 1.3 * static_cast<double>(InBytes + OutBytes) / MiB + 60);
+    if (WithFloor) {
+        ::sync();
+        const double Floor = IoFloorSeconds(Input, OutBytes, Run::Dxf_File + ".floor");
+        std::printf("I/O floor seconds %.3f\n", Floor);
+        std::printf("ratio to floor   %.2f\n", Seconds / Floor);
+    }
+    return 0;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: quellor-bench [--floor] FILE.cnc\n"
+                         "       quellor-bench --generate N FILE.cnc\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> Args(argv + 1, argv + argc);
+    if (Args.size() == 3 && Args[0] == "--generate")
+        return Generate(std::atol(Args[1].c_str()), Args[2]);
+    bool WithFloor = !Args.empty() && Args[0] == "--floor";
+    if (WithFloor)
+        Args.erase(Args.begin());
+    if (Args.size() != 1)
+        return Usage();
+
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TApplication Quellor(argc, argv);
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    // The window is on the screen, painted once, before the user presses "Convert".
+    Form1->show();
+    for (int I = 0; I < 20; ++I)
+        QCoreApplication::processEvents();
+    return Convert(Args[0], WithFloor);
+}

@@ -31,6 +31,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -144,7 +145,9 @@ int Convert(const std::string& Input, bool WithFloor) {
     // Both measurements start from a page cache without dirty pages and with
     // no earlier output to delete, so that they pay for the same work.
     const std::string Output = DropLastCharacters(Input, 4) + "+3D.dxf";
-    ::unlink(Output.c_str());
+    struct stat Status {};
+    if (::stat(Input.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) && ::access(Input.c_str(), R_OK) == 0)
+        ::unlink(Output.c_str());
     ::sync();
     const auto Start = Clock::now();
     try {

@@ -39,6 +39,8 @@ void TForm1::Convert_StartClick(TObject* /*Sender*/) {
         // copied: a "Y" that ends an X value is found as a Y word in turn.
         for (std::int32_t p = 1; p <= Line_Len; ++p) {
             const char Letter = Line_Text[static_cast<std::size_t>(p - 1)];
+            if (Letter < 'X' || Letter > 'Z')
+                continue; // none of the three tests can pass
             if (Letter == 'X') {
                 Read_X(p);
                 Coord_Found = 1;

@@ -40,11 +40,11 @@ void TStrings::Clear() {
     long_lengths_.clear();
 }
 
-void TStrings::AddCheckpoint() {
+void TStrings::AddCheckpoint(std::size_t Offset) {
     // Count() is an int: the list stops short of INT_MAX lines.
     if (lengths_.size() > static_cast<std::size_t>(INT_MAX) - CheckpointEvery)
         throw std::length_error("Too many lines");
-    checkpoints_.push_back(store_.size());
+    checkpoints_.push_back(Offset);
 }
 
 void TStrings::AddLongLength(std::size_t Length) {
@@ -84,25 +84,52 @@ std::string_view TStrings::Strings(int Index) const {
 }
 
 void TStrings::LoadFromFile(const std::string& FileName) {
-    const GrowableArray<char> Bytes = ReadFileBytes(FileName);
-    const char* Data = Bytes.data();
+    GrowableArray<char> Bytes = ReadFileBytes(FileName);
     std::size_t End = Bytes.size();
-    if (const void* Nul = std::memchr(Data, '\0', End))
-        End = static_cast<std::size_t>(static_cast<const char*>(Nul) - Data);
+    if (const void* Nul = std::memchr(Bytes.data(), '\0', End))
+        End = static_cast<std::size_t>(static_cast<const char*>(Nul) - Bytes.data());
 
     TStrings Loaded;
-    Loaded.store_.reserve(End + End / 16 + 2);
+    if (!Loaded.AdoptCrLfText(Bytes, End))
+        Loaded.CopyLines(Bytes.data(), End);
+    *this = std::move(Loaded);
+}
+
+// A text whose every line ends in CR LF, the last one included, is already
+// laid out as the store: it becomes the store without a copy. Returns false,
+// with the list empty, for any other text.
+bool TStrings::AdoptCrLfText(GrowableArray<char>& Bytes, std::size_t End) {
+    const char* Data = Bytes.data();
     std::size_t Start = 0;
     while (Start < End) {
         const std::size_t Break = FindLineBreak(Data, Start, End);
-        Loaded.Add(std::string_view(Data + Start, Break - Start));
+        if (Break + 1 >= End || Data[Break] != '\r' || Data[Break + 1] != '\n') {
+            Clear();
+            return false;
+        }
+        AppendLength(Start, Break - Start);
+        Start = Break + 2;
+    }
+    Bytes.resize_uninitialized(End);
+    Bytes.shrink_to_fit();
+    store_ = std::move(Bytes);
+    return true;
+}
+
+// Appends the lines of Data[0, End), which end in CR LF, a lone LF or a lone
+// CR; a break at the very end adds no empty line.
+void TStrings::CopyLines(const char* Data, std::size_t End) {
+    store_.reserve(End + End / 16 + 2);
+    std::size_t Start = 0;
+    while (Start < End) {
+        const std::size_t Break = FindLineBreak(Data, Start, End);
+        Add(std::string_view(Data + Start, Break - Start));
         if (Break == End)
             break;
-        bool CrLf = Data[Break] == '\r' && Break + 1 < End && Data[Break + 1] == '\n';
+        const bool CrLf = Data[Break] == '\r' && Break + 1 < End && Data[Break + 1] == '\n';
         Start = Break + (CrLf ? 2 : 1);
     }
-    Loaded.store_.shrink_to_fit();
-    *this = std::move(Loaded);
+    store_.shrink_to_fit();
 }
 
 void TStrings::SaveToFile(const std::string& FileName) const {

@@ -26,7 +26,7 @@ public:
 
     // Appends Text unchanged as the new last line; an empty text makes an empty line.
     void Add(std::string_view Text) {
-        AppendLength(Text.size());
+        AppendLength(store_.size(), Text.size());
         char* Room = store_.extend(Text.size() + 2);
         if (!Text.empty())
             std::memcpy(Room, Text.data(), Text.size());
@@ -65,15 +65,18 @@ private:
         std::size_t Length;
     };
 
-    void AppendLength(std::size_t Length) {
+    // Records the length of a new last line that starts at Offset in the store.
+    void AppendLength(std::size_t Offset, std::size_t Length) {
         if (lengths_.size() % CheckpointEvery == 0)
-            AddCheckpoint();
+            AddCheckpoint(Offset);
         if (Length < LongLine)
             lengths_.push_back(static_cast<std::uint8_t>(Length));
         else
             AddLongLength(Length);
     }
-    void AddCheckpoint();
+    void AddCheckpoint(std::size_t Offset);
+    bool AdoptCrLfText(GrowableArray<char>& Bytes, std::size_t End);
+    void CopyLines(const char* Data, std::size_t End);
     void AddLongLength(std::size_t Length);
     std::size_t LengthAt(std::size_t Index) const;
     std::size_t OffsetOf(std::size_t Index) const;

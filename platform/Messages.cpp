@@ -56,12 +56,19 @@ public:
         Column->setSizeConstraint(QLayout::SetFixedSize);
         ok_->setFocus();
 
-        adjustSize();
-        if (Screen)
-            move(Screen->availableGeometry().center() - rect().center());
     }
 
 protected:
+    // Centred on the screen once its final size is known.
+    void showEvent(QShowEvent* Event) override {
+        QDialog::showEvent(Event);
+        if (QScreen* Screen = QGuiApplication::primaryScreen()) {
+            QRect Frame = frameGeometry();
+            Frame.moveCenter(Screen->availableGeometry().center());
+            move(Frame.topLeft());
+        }
+    }
+
     void keyPressEvent(QKeyEvent* Event) override {
         if (Event->key() == Qt::Key_Escape)
             ok_->click();

@@ -11,7 +11,10 @@ class TMemo : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TMemo(QWidget* Parent = nullptr) : QWidget(Parent) { setVisible(false); }
+    explicit TMemo(QWidget* Parent = nullptr) : QWidget(Parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        setVisible(false);
+    }
 
     // Afterwards Lines holds no line.
     void Clear() { Lines.Clear(); }

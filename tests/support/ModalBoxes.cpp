@@ -1,34 +1,45 @@
 #include "ModalBoxes.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
-ModalBoxDismisser::ModalBoxDismisser() {
+ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> Answer) : answer_(std::move(Answer)) {
     timer_.setInterval(1);
-    connect(&timer_, &QTimer::timeout, this, &ModalBoxDismisser::Poll);
+    connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::Poll);
     timer_.start();
 }
 
-void ModalBoxDismisser::Poll() {
-    QWidget* Box = QApplication::activeModalWidget();
-    if (!Box || !Box->isVisible())
+void ModalAnswerer::Poll() {
+    QWidget* Window = QApplication::activeModalWidget();
+    if (!Window || !Window->isVisible() || Window == last_)
         return;
+    last_ = Window;
+    ++answered_;
+    answer_(Window);
+}
+
+SeenBox Inspect(QWidget* Box) {
     SeenBox Seen;
     Seen.Title = Box->windowTitle();
     if (auto* Message = Box->findChild<QLabel*>("Message"))
         Seen.Text = Message->text();
     Seen.HasIcon = Box->findChild<QLabel*>("Icon") != nullptr;
-    QPushButton* Default = nullptr;
-    for (QPushButton* Button : Box->findChildren<QPushButton*>()) {
+    for (QPushButton* Button : Box->findChildren<QPushButton*>())
         Seen.Buttons << Button->text();
-        if (Button->isDefault())
-            Default = Button;
-    }
-    seen_.push_back(Seen);
-    if (Default)
-        Default->click();
-    else
-        Box->close();
+    return Seen;
 }
+
+ModalBoxDismisser::ModalBoxDismisser()
+    : answerer_([this](QWidget* Box) {
+          if (qobject_cast<QFileDialog*>(Box))
+              return; // answered by the test itself
+          seen_.push_back(Inspect(Box));
+          for (QPushButton* Button : Box->findChildren<QPushButton*>())
+              if (Button->isDefault())
+                  return Button->click();
+          Box->close();
+      }) {}

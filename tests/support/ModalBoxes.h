@@ -1,10 +1,33 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
+
+class QWidget;
+
+// Answers each modal window that opens while it lives, the way a user would:
+// it polls from a timer, which fires inside the window's own event loop, and
+// hands every new modal window to Answer once.
+class ModalAnswerer : public QObject {
+public:
+    explicit ModalAnswerer(std::function<void(QWidget*)> Answer);
+
+    int Answered() const { return answered_; }
+
+private:
+    void Poll();
+
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+    QPointer<QWidget> last_;
+    int answered_ = 0;
+};
 
 // What a modal box showed before it was dismissed.
 struct SeenBox {
@@ -14,18 +37,19 @@ struct SeenBox {
     QStringList Buttons;
 };
 
+// What a message box shows: its caption, text, icon and buttons.
+SeenBox Inspect(QWidget* Box);
+
 // Presses the default button of every modal box that opens while it lives,
-// the way a user confirms it, and keeps what each box showed. It polls from a
-// timer, which fires inside the box's own event loop.
-class ModalBoxDismisser : public QObject {
+// the way a user confirms it, and keeps what each box showed. File dialogs
+// are left to the test.
+class ModalBoxDismisser {
 public:
     ModalBoxDismisser();
 
     const std::vector<SeenBox>& Seen() const { return seen_; }
 
 private:
-    void Poll();
-
-    QTimer timer_;
     std::vector<SeenBox> seen_;
+    ModalAnswerer answerer_;
 };

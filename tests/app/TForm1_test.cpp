@@ -1,0 +1,230 @@
+#include "ModalBoxes.h"
+#include "Run.h"
+#include "TForm1.h"
+#include "TempDir.h"
+#include "Windows.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Lines(const TStrings& List) {
+    std::vector<std::string> Result;
+    for (int I = 0; I < List.Count(); ++I)
+        Result.emplace_back(List.Strings(I));
+    return Result;
+}
+
+// Answers the file dialog by typing Name and pressing Enter.
+ModalAnswerer TypeInDialog(const std::string& Name) {
+    return ModalAnswerer([Name](QWidget* Window) {
+        if (!qobject_cast<QFileDialog*>(Window))
+            return;
+        auto* NameBox = Window->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(NameBox, nullptr);
+        NameBox->setText(QFile::decodeName(QByteArray::fromStdString(Name)));
+        QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(NameBox, &Enter);
+    });
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Run::Cnc_File.clear();
+        Run::Dxf_File.clear();
+        Run::Coord_Found = 0;
+    }
+
+    // Chooses Name in the dialog opened by a click on "Open_File", answering
+    // every box that follows with its default button.
+    std::vector<SeenBox> Choose(const std::string& Name) {
+        ModalBoxDismisser Boxes;
+        auto Dialog = TypeInDialog(Name);
+        Form.Open_File->click();
+        return Boxes.Seen();
+    }
+
+    TempDir Dir;
+    TForm1 Form;
+};
+
+TEST_F(Window, TheStoredFormPlacesEveryControl) {
+    EXPECT_EQ(Form.objectName(), "Form1");
+    EXPECT_EQ(Form.windowTitle(), "Quellor 3D");
+    EXPECT_EQ(Form.pos(), QPoint(192, 118));
+    EXPECT_EQ(Form.size(), QSize(551, 67));
+    EXPECT_EQ(Form.font().family(), "MS Sans Serif");
+    EXPECT_EQ(Form.font().pointSize(), 8);
+    EXPECT_FALSE(Form.windowIcon().isNull());
+    EXPECT_EQ(QImage(":/icons/quellor.png").size(), QSize(32, 32));
+
+    struct {
+        QWidget* Control;
+        const char* Name;
+        QRect Geometry;
+        bool Hidden;
+    } const Controls[] = {
+        {Form.File_Name, "File_Name", {8, 8, 449, 21}, false},
+        {Form.Open_File, "Open_File", {472, 8, 75, 25}, false},
+        {Form.Convert_Start, "Convert_Start", {0, 40, 75, 25}, false},
+        {Form.Gauge1, "Gauge1", {80, 40, 457, 25}, false},
+        {Form.G_kod, "G_kod", {8, 48, 265, 89}, true},
+        {Form.DXF_3D, "DXF_3D", {288, 48, 265, 89}, true},
+    };
+    for (const auto& Control : Controls) {
+        EXPECT_EQ(Control.Control->objectName(), Control.Name);
+        EXPECT_EQ(Control.Control->geometry(), Control.Geometry) << Control.Name;
+        EXPECT_EQ(Control.Control->isHidden(), Control.Hidden) << Control.Name;
+    }
+    EXPECT_EQ(Form.Open_File->text(), "Open_File");
+    EXPECT_EQ(Form.Convert_Start->text(), "Convert");
+    EXPECT_EQ(Form.File_Name->text(), "");
+    EXPECT_EQ(Form.Gauge1->ForeColor(), QColor(Qt::blue));
+    EXPECT_EQ(Form.Gauge1->Progress(), 0);
+    EXPECT_EQ(Form.G_kod->Lines.Count(), 0);
+    EXPECT_EQ(Form.DXF_3D->Lines.Count(), 0);
+    EXPECT_EQ(Form.OpenDialog1.Filter, "Cnc_Mill|*.cnc");
+
+    // The tab order, one round from G_kod over the controls that take the focus.
+    std::vector<QWidget*> TabOrder{Form.G_kod};
+    for (QWidget* Next = Form.G_kod->nextInFocusChain(); Next != Form.G_kod;
+         Next = Next->nextInFocusChain())
+        if (Next != &Form && Next->focusPolicy() & Qt::TabFocus)
+            TabOrder.push_back(Next);
+    EXPECT_EQ(TabOrder, (std::vector<QWidget*>{Form.G_kod, Form.DXF_3D, Form.File_Name,
+                                               Form.Open_File, Form.Convert_Start}));
+}
+
+TEST_F(Window, ResizingKeepsTheControlsInPlace) {
+    Form.resize(900, 400);
+    EXPECT_EQ(Form.Gauge1->geometry(), QRect(80, 40, 457, 25));
+    EXPECT_EQ(Form.Open_File->geometry(), QRect(472, 8, 75, 25));
+}
+
+struct PathCase {
+    const char* Name;
+    std::string File;    // created in the test's folder
+    std::string DxfFile; // expected, in the same folder
+};
+
+void PrintTo(const PathCase& Case, std::ostream* Out) {
+    *Out << Case.File;
+}
+
+class ChosenFile : public Window, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(ChosenFile, SetsTheNamesShowsThePathAndLoadsTheLines) {
+    const std::string Path = Dir.File(GetParam().File);
+    WriteBytes(Path, "%\r\nG0X1\r\n");
+    EXPECT_TRUE(Choose(Path).empty()) << "no box";
+    EXPECT_EQ(Run::Cnc_File, Path);
+    EXPECT_EQ(Run::Dxf_File, Dir.File(GetParam().DxfFile));
+    EXPECT_EQ(Form.File_Name->Text(), Path);
+    EXPECT_EQ(Lines(Form.G_kod->Lines), (std::vector<std::string>{"%", "G0X1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, ChosenFile,
+    ::testing::Values(PathCase{"CncExtension", "part7.cnc", "part7+3D.dxf"},
+                      PathCase{"FourCharactersDroppedWhateverTheyAre", "ab.nc", "a+3D.dxf"},
+                      PathCase{"UpperCaseExtension", "prog.CNC", "prog+3D.dxf"},
+                      PathCase{"SpacesAndCyrillic", "деталь 1.cnc", "деталь 1+3D.dxf"},
+                      PathCase{"NonAsciiExtensionIsCutByCharacters", "x.чпу", "x+3D.dxf"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(Window, CancellingTheDialogKeepsTheEarlierFileNameAndBuffer) {
+    WriteBytes(Dir.File("first.cnc"), "%\nX1\n");
+    Choose(Dir.File("first.cnc"));
+    ModalAnswerer Cancel([](QWidget* Dialog) { qobject_cast<QDialog*>(Dialog)->reject(); });
+    Form.Open_File->click();
+    EXPECT_EQ(Cancel.Answered(), 1);
+    EXPECT_EQ(Run::Cnc_File, Dir.File("first.cnc"));
+    EXPECT_EQ(Run::Dxf_File, Dir.File("first+3D.dxf"));
+    EXPECT_EQ(Form.File_Name->Text(), Dir.File("first.cnc"));
+    EXPECT_EQ(Lines(Form.G_kod->Lines), (std::vector<std::string>{"%", "X1"}));
+}
+
+TEST_F(Window, AFileThatCannotBeOpenedChangesNothingAndIsReported) {
+    WriteBytes(Dir.File("first.cnc"), "%\nX1\n");
+    Choose(Dir.File("first.cnc"));
+    WriteBytes(Dir.File("unreadable.cnc"), "%\nX2\n");
+    ::chmod(Dir.File("unreadable.cnc").c_str(), 0);
+    std::vector<std::pair<std::string, std::string>> Failures{
+        {Dir.File("typed but missing.cnc"), "No such file or directory"}};
+    if (::geteuid() != 0) // root reads every file
+        Failures.push_back({Dir.File("unreadable.cnc"), "Permission denied"});
+    for (const auto& [Path, Reason] : Failures) {
+        const std::vector<SeenBox> Boxes = Choose(Path);
+        ASSERT_EQ(Boxes.size(), 1u) << Path;
+        EXPECT_EQ(Boxes[0].Text.toStdString(), "Cannot open file \"" + Path + "\". " + Reason + ".");
+        EXPECT_TRUE(Boxes[0].HasIcon);
+        EXPECT_EQ(Run::Cnc_File, Dir.File("first.cnc"));
+        EXPECT_EQ(Run::Dxf_File, Dir.File("first+3D.dxf"));
+        EXPECT_EQ(Form.File_Name->Text(), Dir.File("first.cnc"));
+        EXPECT_EQ(Lines(Form.G_kod->Lines), (std::vector<std::string>{"%", "X1"}));
+    }
+}
+
+TEST_F(Window, ConvertWritesTheChosenProgramWhateverTheEditBoxSays) {
+    const std::string Program = Dir.File("four_lines.cnc");
+    WriteBytes(Program, ReadBytes(DataFile("four_lines.cnc")));
+    Choose(Program);
+    Form.File_Name->SetText(Dir.File("other.cnc"));
+    Form.show();
+    ASSERT_TRUE(WaitForExposed(Form));
+
+    ModalBoxDismisser Boxes;
+    Form.Convert_Start->click();
+
+    EXPECT_EQ(ReadBytes(Dir.File("four_lines+3D.dxf")), ReadBytes(DataFile("four_lines.dxf")));
+    ASSERT_EQ(Boxes.Seen().size(), 1u);
+    EXPECT_EQ(Boxes.Seen()[0].Text, QString::fromUtf8("Процесс завершен успешно"));
+    EXPECT_EQ(Form.Gauge1->Progress(), 100);
+    EXPECT_FALSE(Form.isVisible());
+}
+
+TEST_F(Window, ClosingTheWindowWritesNothing) {
+    WriteBytes(Dir.File("part.cnc"), "%\nX1\n");
+    Choose(Dir.File("part.cnc"));
+    Form.show();
+    ASSERT_TRUE(WaitForExposed(Form));
+    EXPECT_TRUE(Form.close());
+    QApplication::processEvents();
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"part.cnc"});
+}
+
+TEST_F(Window, OnlyTheFirstActivationResetsCoordFound) {
+    Run::Coord_Found = 1;
+    Form.show();
+    Form.activateWindow();
+    ASSERT_TRUE(WaitForExposed(Form));
+    for (int I = 0; I < 50 && Run::Coord_Found != 0; ++I)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(Run::Coord_Found, 0);
+
+    // Another window takes the focus, then the user comes back.
+    Run::Coord_Found = 1;
+    QWidget Other;
+    Other.show();
+    Other.activateWindow();
+    ASSERT_TRUE(WaitForExposed(Other));
+    Form.activateWindow();
+    for (int I = 0; I < 20; ++I)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(Form.isActiveWindow());
+    EXPECT_EQ(Run::Coord_Found, 1);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "Messages.h"
+#include "ModalBoxes.h"
+#include "TApplication.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Messages, TheErrorBoxAddsAFullStopAfterACharacterAboveIt) {
+    const std::pair<std::string, std::string> Cases[] = {
+        {"Stream write error", "Stream write error."},
+        {"Cannot open file \"/a.cnc\". No such file or directory",
+         "Cannot open file \"/a.cnc\". No such file or directory."},
+        {"ends in a full stop.", "ends in a full stop."},
+        {"ends in a dash -", "ends in a dash -"},
+        {"ends in a digit 7", "ends in a digit 7."},
+        {"ends in a slash /", "ends in a slash /."},
+        {"ends in a Cyrillic letter \xd0\xb9", "ends in a Cyrillic letter \xd0\xb9."},
+        {"", ""},
+    };
+    for (const auto& [Message, Shown] : Cases)
+        EXPECT_EQ(ErrorBoxText(Message), Shown);
+}
+
+TEST(Messages, TheTitleIsTheExecutablesNameUpToItsFirstFullStop) {
+    const std::pair<std::string, std::string> Cases[] = {
+        {"/usr/bin/quellor", "quellor"},
+        {"/opt/QUELLOR.bin", "Quellor"},
+        {"/opt/Quellor.3D.exe", "Quellor"},
+        {"Run", "Run"},
+        {"/x/ЧПУ", "Чпу"},
+        {"/x/.hidden", ""},
+    };
+    for (const auto& [Path, Title] : Cases)
+        EXPECT_EQ(ApplicationTitleFor(Path), Title) << Path;
+    EXPECT_EQ(Application->Title(), ApplicationTitleFor(QApplication::applicationFilePath().toStdString()));
+}
+
+TEST(Messages, TheCompletionBoxIsCentredWithoutIconWithOneOkButton) {
+    SeenBox Seen;
+    QRect Frame;
+    int LabelWidth = 0;
+    ModalAnswerer Answer([&](QWidget* Box) {
+        Seen = Inspect(Box);
+        Frame = Box->geometry();
+        LabelWidth = Box->findChild<QLabel*>("Message")->maximumWidth();
+        Box->close();
+    });
+    ShowMessage("Процесс завершен успешно");
+    const QRect Screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(Seen.Text, QString::fromUtf8("Процесс завершен успешно"));
+    EXPECT_EQ(Seen.Title.toStdString(), Application->Title());
+    EXPECT_FALSE(Seen.HasIcon);
+    EXPECT_EQ(Seen.Buttons, QStringList{"OK"});
+    EXPECT_LE((Frame.center() - Screen.center()).manhattanLength(), 2);
+    EXPECT_LE(LabelWidth, Screen.width() / 2);
+}
+
+TEST(Messages, ALongTextWrapsAtHalfTheScreenWidth) {
+    int Width = 0;
+    ModalAnswerer Answer([&](QWidget* Box) {
+        Width = Box->findChild<QLabel*>("Message")->width();
+        Box->close();
+    });
+    ShowMessage(std::string(40, ' ').insert(0, std::string(2000, 'w')).replace(500, 1, " "));
+    EXPECT_GT(Width, 0);
+    EXPECT_LE(Width, QGuiApplication::primaryScreen()->availableGeometry().width() / 2);
+}
+
+TEST(Messages, EnterAndEscBothPressOk) {
+    for (Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        bool Pressed = false;
+        ModalAnswerer Answer([&](QWidget* Box) {
+            QObject::connect(Box->findChild<QPushButton*>(), &QPushButton::clicked,
+                             [&] { Pressed = true; });
+            QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : Box,
+                                    &Press);
+            if (Box->isVisible())
+                Box->close(); // the key did nothing: end the box so the test can fail
+        });
+        ShowMessage("done");
+        EXPECT_TRUE(Pressed) << "key " << Key;
+    }
+}
+
+TEST(Messages, TheErrorBoxHasTheStopIconAndOneOkButton) {
+    SeenBox Seen;
+    ModalAnswerer Answer([&](QWidget* Box) {
+        Seen = Inspect(Box);
+        Box->close();
+    });
+    ShowErrorBox("Stream write error");
+    EXPECT_EQ(Seen.Text, "Stream write error.");
+    EXPECT_EQ(Seen.Title.toStdString(), Application->Title());
+    EXPECT_TRUE(Seen.HasIcon);
+    EXPECT_EQ(Seen.Buttons, QStringList{"OK"});
+}
+
+} // namespace

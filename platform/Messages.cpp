@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // A small modal box with an optional icon, a text and one OK button, the
@@ -27,9 +29,15 @@ public:
         Label->setObjectName("Message");
         Label->setWordWrap(true);
         Label->setTextFormat(Qt::PlainText);
+        // A text that fits in half the screen's width stays on one line;
+        // a longer one wraps there.
         QScreen* Screen = QGuiApplication::primaryScreen();
-        if (Screen)
-            Label->setMaximumWidth(Screen->availableGeometry().width() / 2);
+        if (Screen) {
+            const int Half = Screen->availableGeometry().width() / 2;
+            const int Natural = Label->fontMetrics().horizontalAdvance(Label->text()) + 1;
+            Label->setMinimumWidth(std::min(Natural, Half));
+            Label->setMaximumWidth(Half);
+        }
 
         auto* Row = new QHBoxLayout;
         if (WithIcon) {

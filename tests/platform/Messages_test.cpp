@@ -45,11 +45,14 @@ TEST(Messages, TheTitleIsTheExecutablesNameUpToItsFirstFullStop) {
 TEST(Messages, TheCompletionBoxIsCentredWithoutIconWithOneOkButton) {
     SeenBox Seen;
     QRect Frame;
-    int LabelWidth = 0;
+    int LabelWidth = 0, LabelHeight = 0, LineHeight = 0;
     ModalAnswerer Answer([&](QWidget* Box) {
         Seen = Inspect(Box);
         Frame = Box->geometry();
-        LabelWidth = Box->findChild<QLabel*>("Message")->maximumWidth();
+        auto* Label = Box->findChild<QLabel*>("Message");
+        LabelWidth = Label->maximumWidth();
+        LabelHeight = Label->height();
+        LineHeight = Label->fontMetrics().lineSpacing();
         Box->close();
     });
     ShowMessage("Процесс завершен успешно");
@@ -60,6 +63,7 @@ TEST(Messages, TheCompletionBoxIsCentredWithoutIconWithOneOkButton) {
     EXPECT_EQ(Seen.Buttons, QStringList{"OK"});
     EXPECT_LE((Frame.center() - Screen.center()).manhattanLength(), 2);
     EXPECT_LE(LabelWidth, Screen.width() / 2);
+    EXPECT_LT(LabelHeight, 2 * LineHeight) << "a short text stays on one line";
 }
 
 TEST(Messages, ALongTextWrapsAtHalfTheScreenWidth) {

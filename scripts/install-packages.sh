@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libgtest-dev
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick desktop-file-utils
   python3-ezdxf
   clang-14 libclang-rt-14-dev
 )

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libgtest-dev
-  xvfb xdotool imagemagick desktop-file-utils
+  xvfb xdotool imagemagick desktop-file-utils fonts-dejavu-core
   python3-ezdxf
   clang-14 libclang-rt-14-dev
 )

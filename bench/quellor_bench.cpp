@@ -31,7 +31,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -142,12 +141,7 @@ double IoFloorSeconds(const std::string& Input, std::uint64_t OutputBytes, const
 }
 
 int Convert(const std::string& Input, bool WithFloor) {
-    // Both measurements start from a page cache without dirty pages and with
-    // no earlier output to delete, so that they pay for the same work.
-    const std::string Output = DropLastCharacters(Input, 4) + "+3D.dxf";
-    struct stat Status {};
-    if (::stat(Input.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) && ::access(Input.c_str(), R_OK) == 0)
-        ::unlink(Output.c_str());
+    // Both measurements start from a page cache without dirty pages.
     ::sync();
     const auto Start = Clock::now();
     try {

@@ -57,20 +57,22 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName) {
     if (!S_ISREG(Status.st_mode))
         throw EFOpenError(ExpandFileName(FileName), "Not a regular file");
 
+    // The size is known, but a file may grow while it is read: the last read
+    // is the one that finds no more bytes.
     GrowableArray<char> Bytes;
     Bytes.reserve(static_cast<std::size_t>(Status.st_size) + 1);
     for (;;) {
-        std::size_t Have = Bytes.size();
-        std::size_t Room = ReadChunk;
+        const std::size_t Have = Bytes.size();
+        if (Have == Bytes.capacity())
+            Bytes.reserve(Have + ReadChunk);
+        const std::size_t Room = Bytes.capacity() - Have;
         Bytes.resize_uninitialized(Have + Room);
-        ssize_t Got = ::read(Fd, Bytes.data() + Have, Room);
-        if (Got < 0 && errno == EINTR) {
-            Bytes.resize_uninitialized(Have);
+        const ssize_t Got = ::read(Fd, Bytes.data() + Have, Room);
+        Bytes.resize_uninitialized(Have + static_cast<std::size_t>(Got > 0 ? Got : 0));
+        if (Got < 0 && errno == EINTR)
             continue;
-        }
         if (Got < 0)
             throw EReadError();
-        Bytes.resize_uninitialized(Have + static_cast<std::size_t>(Got));
         if (Got == 0)
             break;
     }

@@ -36,6 +36,7 @@ public:
     T* data() { return data_; }
     const T* data() const { return data_; }
     std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
     T& operator[](std::size_t Index) { return data_[Index]; }
     const T& operator[](std::size_t Index) const { return data_[Index]; }

@@ -2,6 +2,7 @@
 #include "Run.h"
 #include "TForm1.h"
 #include "TempDir.h"
+#include "WindowDriver.h"
 #include "Windows.h"
 
 #include <QApplication>
@@ -26,19 +27,6 @@ std::vector<std::string> Lines(const TStrings& List) {
     return Result;
 }
 
-// Answers the file dialog by typing Name and pressing Enter.
-ModalAnswerer TypeInDialog(const std::string& Name) {
-    return ModalAnswerer([Name](QWidget* Window) {
-        if (!qobject_cast<QFileDialog*>(Window))
-            return;
-        auto* NameBox = Window->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(NameBox, nullptr);
-        NameBox->setText(QFile::decodeName(QByteArray::fromStdString(Name)));
-        QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(NameBox, &Enter);
-    });
-}
-
 class Window : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,14 +35,7 @@ protected:
         Run::Coord_Found = 0;
     }
 
-    // Chooses Name in the dialog opened by a click on "Open_File", answering
-    // every box that follows with its default button.
-    std::vector<SeenBox> Choose(const std::string& Name) {
-        ModalBoxDismisser Boxes;
-        auto Dialog = TypeInDialog(Name);
-        Form.Open_File->click();
-        return Boxes.Seen();
-    }
+    std::vector<SeenBox> Choose(const std::string& Name) { return ::Choose(Form, Name); }
 
     TempDir Dir;
     TForm1 Form;

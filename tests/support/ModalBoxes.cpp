@@ -7,8 +7,9 @@
 #include <QPushButton>
 #include <QWidget>
 
-ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> Answer) : answer_(std::move(Answer)) {
-    timer_.setInterval(1);
+ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> Answer, int IntervalMs)
+    : answer_(std::move(Answer)) {
+    timer_.setInterval(IntervalMs);
     connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::Poll);
     timer_.start();
 }
@@ -33,8 +34,9 @@ SeenBox Inspect(QWidget* Box) {
     return Seen;
 }
 
-ModalBoxDismisser::ModalBoxDismisser()
-    : answerer_([this](QWidget* Box) {
+ModalBoxDismisser::ModalBoxDismisser(int IntervalMs)
+    : answerer_(
+          [this](QWidget* Box) {
           if (qobject_cast<QFileDialog*>(Box))
               return; // answered by the test itself
           seen_.push_back(Inspect(Box));
@@ -42,4 +44,5 @@ ModalBoxDismisser::ModalBoxDismisser()
               if (Button->isDefault())
                   return Button->click();
           Box->close();
-      }) {}
+          },
+          IntervalMs) {}

@@ -16,7 +16,8 @@ class QWidget;
 // hands every new modal window to Answer once.
 class ModalAnswerer : public QObject {
 public:
-    explicit ModalAnswerer(std::function<void(QWidget*)> Answer);
+    // Polls every IntervalMs milliseconds; 0 polls whenever the event loop is idle.
+    explicit ModalAnswerer(std::function<void(QWidget*)> Answer, int IntervalMs = 1);
 
     int Answered() const { return answered_; }
 
@@ -45,7 +46,7 @@ SeenBox Inspect(QWidget* Box);
 // are left to the test.
 class ModalBoxDismisser {
 public:
-    ModalBoxDismisser();
+    explicit ModalBoxDismisser(int IntervalMs = 1);
 
     const std::vector<SeenBox>& Seen() const { return seen_; }
 

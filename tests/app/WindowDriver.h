@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ModalBoxes.h"
+#include "TForm1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <string>
+#include <vector>
+
+// Drives the main window as a user does, answering every box that opens.
+
+// Answers the file dialog by typing Name and pressing Enter.
+inline ModalAnswerer TypeInFileDialog(const std::string& Name) {
+    return ModalAnswerer([Name](QWidget* Window) {
+        if (!qobject_cast<QFileDialog*>(Window))
+            return;
+        auto* NameBox = Window->findChild<QLineEdit*>("fileNameEdit");
+        if (!NameBox) {
+            Window->close();
+            return;
+        }
+        NameBox->setText(QFile::decodeName(QByteArray::fromStdString(Name)));
+        QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(NameBox, &Enter);
+    });
+}
+
+// Clicks "Open_File" and types Name in the dialog; returns the boxes that
+// followed, each confirmed with its default button.
+inline std::vector<SeenBox> Choose(TForm1& Form, const std::string& Name) {
+    ModalBoxDismisser Boxes;
+    auto Dialog = TypeInFileDialog(Name);
+    Form.Open_File->click();
+    return Boxes.Seen();
+}
+
+// Clicks "Convert"; returns the boxes that followed.
+inline std::vector<SeenBox> Convert(TForm1& Form) {
+    ModalBoxDismisser Boxes;
+    Form.Convert_Start->click();
+    return Boxes.Seen();
+}

@@ -119,7 +119,8 @@ int Generate(long Lines, const std::string& FileName) {
 
 // The cost of the bytes alone: reading the input, and writing a file of the
 // output's size from memory in large writes.
-double IoFloorSeconds(const std::string& Input, std::uint64_t OutputBytes, const std::string& Scratch) {
+double IoFloorSeconds(const std::string& Input, std::uint64_t OutputBytes,
+                      const std::string& Scratch) {
     const auto Start = Clock::now();
     std::vector<char> Block(1 << 20);
     int In = ::open(Input.c_str(), O_RDONLY);
@@ -158,7 +159,8 @@ int Convert(const std::string& Input, bool WithFloor) {
     const double Peak = PeakMiB();
 
     const int Lines = Form1->G_kod->Lines.Count();
-    const std::uint64_t InBytes = static_cast<std::uint64_t>(std::ifstream(Input, std::ios::binary | std::ios::ate).tellg());
+    const std::uint64_t InBytes =
+        static_cast<std::uint64_t>(std::ifstream(Input, std::ios::binary | std::ios::ate).tellg());
     const std::uint64_t OutBytes = Form1->DXF_3D->Lines.SavedSize();
     const double MiB = 1024.0 * 1024.0;
     std::printf("lines            %d\n", Lines);
@@ -167,7 +169,8 @@ int Convert(const std::string& Input, bool WithFloor) {
     std::printf("wall seconds     %.3f\n", Seconds);
     std::printf("lines per second %.0f\n", Lines / Seconds);
     std::printf("peak memory MiB  %.1f\n", Peak);
-    std::printf("memory bound MiB %.1f\n", 1.3 * static_cast<double>(InBytes + OutBytes) / MiB + 60);
+    std::printf("memory bound MiB %.1f\n",
+                1.3 * static_cast<double>(InBytes + OutBytes) / MiB + 60);
     if (WithFloor) {
         ::sync();
         const double Floor = IoFloorSeconds(Input, OutBytes, Run::Dxf_File + ".floor");

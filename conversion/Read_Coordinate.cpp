@@ -8,8 +8,7 @@ namespace {
 // Copies the characters after the axis letter at the 1-based position p of
 // Line_Text, up to the first of the Stop characters or the end of the line,
 // into Value. The stop character itself is not copied; the value may be empty.
-template <char... Stop>
-void Read_Coordinate(std::int32_t p, std::string& Value) {
+template <char... Stop> void Read_Coordinate(std::int32_t p, std::string& Value) {
     std::int32_t q = p + 1;
     while (q <= Line_Len) {
         const char Character = Line_Text[static_cast<std::size_t>(q - 1)];

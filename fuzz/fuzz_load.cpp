@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Lines.Add("left over from before");
     Lines.LoadFromFile(Path);
 
-    const auto Expected =
-        ModelLines(std::string_view(reinterpret_cast<const char*>(Data), Size));
+    const auto Expected = ModelLines(std::string_view(reinterpret_cast<const char*>(Data), Size));
     if (Lines.Count() != static_cast<int>(Expected.size())) {
         std::fprintf(stderr, "%d lines, the model has %zu\n", Lines.Count(), Expected.size());
         std::abort();

@@ -35,7 +35,8 @@ std::size_t ExpectedLineEntities(const std::vector<std::string>& Lines) {
 std::vector<std::string> SplitAtCrLf(const std::string& Bytes) {
     std::vector<std::string> Lines;
     std::size_t Start = 0;
-    for (std::size_t Break; (Break = Bytes.find("\r\n", Start)) != std::string::npos; Start = Break + 2)
+    for (std::size_t Break; (Break = Bytes.find("\r\n", Start)) != std::string::npos;
+         Start = Break + 2)
         Lines.push_back(Bytes.substr(Start, Break - Start));
     if (Start != Bytes.size())
         Fail("the file does not end in CR LF");

@@ -101,8 +101,8 @@ FileReplacement::FileReplacement(const std::string& FileName)
     std::string Prefix = (Target.parent_path() / ("." + Target.filename().string())).string();
     static std::atomic<unsigned> Counter{0};
     for (int Attempt = 0; fd_ < 0; ++Attempt) {
-        temporary_ = Prefix + "." + std::to_string(::getpid()) + "-" +
-                     std::to_string(Counter++) + ".tmp";
+        temporary_ =
+            Prefix + "." + std::to_string(::getpid()) + "-" + std::to_string(Counter++) + ".tmp";
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && (errno != EEXIST || Attempt == 100))
             throw EFCreateError(full_path_, SystemErrorText(errno));

@@ -12,8 +12,7 @@
 // Large blocks live in their own mappings, which realloc() moves with
 // mremap() instead of copying: growing a buffer of hundreds of megabytes
 // never holds the old and the new block in memory at once.
-template <class T>
-class GrowableArray {
+template <class T> class GrowableArray {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:

@@ -63,7 +63,6 @@ public:
         Column->addLayout(Buttons);
         Column->setSizeConstraint(QLayout::SetFixedSize);
         ok_->setFocus();
-
     }
 
 protected:

@@ -10,8 +10,8 @@
 TApplication* Application = nullptr;
 
 TApplication::TApplication(int& Argc, char** Argv)
-    : qt_(Argc, Argv),
-      title_(ApplicationTitleFor(QFile::encodeName(QApplication::applicationFilePath()).toStdString())) {
+    : qt_(Argc, Argv), title_(ApplicationTitleFor(
+                           QFile::encodeName(QApplication::applicationFilePath()).toStdString())) {
     Application = this;
 }
 

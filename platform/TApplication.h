@@ -25,8 +25,7 @@ public:
 
     // Builds a form and keeps it until the end; the first one created
     // becomes the main window.
-    template <class FormClass>
-    void CreateForm(FormClass*& Reference) {
+    template <class FormClass> void CreateForm(FormClass*& Reference) {
         auto Form = std::make_unique<FormClass>();
         Reference = Form.get();
         Adopt(std::move(Form));

@@ -17,8 +17,7 @@ public:
     // The handler of the first activation: it runs once, when the window
     // first receives the focus, and never again (not when the user comes back
     // from another program, nor when a box of the program's own closes).
-    template <class Form>
-    void SetOnActivate(Form* Target, void (Form::*Handler)(TObject*)) {
+    template <class Form> void SetOnActivate(Form* Target, void (Form::*Handler)(TObject*)) {
         on_activate_ = [Target, Handler] { (Target->*Handler)(Target); };
     }
 

@@ -31,7 +31,8 @@ struct BadFile {
     std::vector<std::string> LastPoint = {};
 };
 
-std::function<std::string(const TempDir&)> FileOf(std::string Bytes, std::string Name = "part.cnc") {
+std::function<std::string(const TempDir&)> FileOf(std::string Bytes,
+                                                  std::string Name = "part.cnc") {
     return [Bytes, Name](const TempDir& Dir) {
         WriteBytes(Dir.File(Name), Bytes);
         return Dir.File(Name);
@@ -47,14 +48,26 @@ const std::string FiftyMegabytes(50 << 20, '7');
 const BadFile BadFileCases[] = {
     {"EmptyFile", FileOf(""), "", 0},
     {"OnlyNulBytes", FileOf(std::string(1000, '\0')), "", 0},
-    {"NulInTheMiddleOfALine", FileOf(std::string("%\nG0X1\0Y2\nX5\n", 13)), "", 1,
+    {"NulInTheMiddleOfALine",
+     FileOf(std::string("%\nG0X1\0Y2\nX5\n", 13)),
+     "",
+     1,
      {"1", "0.000", "0.000"}},
     {"FiftyMegabyteSingleLine", FileOf("X" + FiftyMegabytes), "", 0},
-    {"FiftyMegabyteLineIsReadAsItsFirst4096Characters", FileOf("%\nX" + FiftyMegabytes + "\n"), "",
-     1, {std::string(4095, '7'), "0.000", "0.000"}},
-    {"Cp1251BytesPassUnchanged", FileOf("%\r\nX\xcf\xf0\xee Y\xe4\xe5\xeb\r\n"), "", 1,
+    {"FiftyMegabyteLineIsReadAsItsFirst4096Characters",
+     FileOf("%\nX" + FiftyMegabytes + "\n"),
+     "",
+     1,
+     {std::string(4095, '7'), "0.000", "0.000"}},
+    {"Cp1251BytesPassUnchanged",
+     FileOf("%\r\nX\xcf\xf0\xee Y\xe4\xe5\xeb\r\n"),
+     "",
+     1,
      {"\xcf\xf0\xee", "\xe4\xe5\xeb", "0.000"}},
-    {"InvalidUtf8PassesUnchanged", FileOf("%\nZ\xff\xfe\xc3(\xe9)\n"), "", 1,
+    {"InvalidUtf8PassesUnchanged",
+     FileOf("%\nZ\xff\xfe\xc3(\xe9)\n"),
+     "",
+     1,
      {"0.000", "0.000", "\xff\xfe\xc3(\xe9)"}},
     {"LoneCrBreaks", FileOf("%\rX1\rY2\r"), "", 2, {"1", "2", "0.000"}},
     {"SpacesAndNonAsciiInThePath",
@@ -62,7 +75,9 @@ const BadFile BadFileCases[] = {
          fs::create_directory(Dir.Path() / "мои программы");
          return FileOf("%\nX1 Y2 Z3\n", "мои программы/деталь № 7.cnc")(Dir);
      },
-     "", 1, {"1", "2", "3"}},
+     "",
+     1,
+     {"1", "2", "3"}},
     {"NameThatDoesNotExist", [](const TempDir& Dir) { return Dir.File("typed.cnc"); },
      "No such file or directory"},
     {"FifoNamedCnc",
@@ -189,13 +204,14 @@ TEST_P(BadTargets, AreReportedAndLeaveTheWindowOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, BadTargets,
-    ::testing::Values(
-        SaveCase{"TargetIsAFolder",
-                 [](const TempDir& Dir) { fs::create_directory(Dir.Path() / "job/part+3D.dxf"); },
-                 "Is a directory"},
-        SaveCase{"TargetFolderRemoved",
-                 [](const TempDir& Dir) { fs::remove_all(Dir.Path() / "job"); },
-                 "No such file or directory"}),
+    ::testing::Values(SaveCase{"TargetIsAFolder",
+                               [](const TempDir& Dir) {
+                                   fs::create_directory(Dir.Path() / "job/part+3D.dxf");
+                               },
+                               "Is a directory"},
+                      SaveCase{"TargetFolderRemoved",
+                               [](const TempDir& Dir) { fs::remove_all(Dir.Path() / "job"); },
+                               "No such file or directory"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -149,7 +149,8 @@ TEST_F(Window, AFileThatCannotBeOpenedChangesNothingAndIsReported) {
     for (const auto& [Path, Reason] : Failures) {
         const std::vector<SeenBox> Boxes = Choose(Path);
         ASSERT_EQ(Boxes.size(), 1u) << Path;
-        EXPECT_EQ(Boxes[0].Text.toStdString(), "Cannot open file \"" + Path + "\". " + Reason + ".");
+        EXPECT_EQ(Boxes[0].Text.toStdString(),
+                  "Cannot open file \"" + Path + "\". " + Reason + ".");
         EXPECT_TRUE(Boxes[0].HasIcon);
         EXPECT_EQ(Run::Cnc_File, Dir.File("first.cnc"));
         EXPECT_EQ(Run::Dxf_File, Dir.File("first+3D.dxf"));

@@ -21,9 +21,15 @@ void ScanLine(TForm1& Form, const std::string& Line) {
     Run::Line_Len = static_cast<std::int32_t>(Line.size());
     for (std::int32_t p = 1; p <= Run::Line_Len; ++p) {
         switch (Line[static_cast<std::size_t>(p - 1)]) {
-        case 'X': Form.Read_X(p); break;
-        case 'Y': Form.Read_Y(p); break;
-        case 'Z': Form.Read_Z(p); break;
+        case 'X':
+            Form.Read_X(p);
+            break;
+        case 'Y':
+            Form.Read_Y(p);
+            break;
+        case 'Z':
+            Form.Read_Z(p);
+            break;
         }
     }
 }

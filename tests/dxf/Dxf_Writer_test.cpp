@@ -20,11 +20,11 @@ std::vector<std::string> Lines(const TStrings& List, int From = 0) {
 TEST(Dxf_Writer, TheHeadOpensTheEntitiesSection) {
     TForm1 Form;
     Form.Write_Header();
-    EXPECT_EQ(Lines(Form.DXF_3D->Lines),
-              (std::vector<std::string>{"0", "SECTION", "2", "HEADER",   "0", "ENDSEC",
-                                        "0", "SECTION", "2", "TABLES",   "0", "ENDSEC",
-                                        "0", "SECTION", "2", "BLOCKS",   "0", "ENDSEC",
-                                        "0", "SECTION", "2", "ENTITIES", "0"}));
+    EXPECT_EQ(
+        Lines(Form.DXF_3D->Lines),
+        (std::vector<std::string>{"0", "SECTION", "2", "HEADER",  "0", "ENDSEC",   "0", "SECTION",
+                                  "2", "TABLES",  "0", "ENDSEC",  "0", "SECTION",  "2", "BLOCKS",
+                                  "0", "ENDSEC",  "0", "SECTION", "2", "ENTITIES", "0"}));
 }
 
 TEST(Dxf_Writer, ALineJoinsTheOldPointToTheNewOneWithTextsUnchanged) {
@@ -45,10 +45,10 @@ TEST(Dxf_Writer, ALineJoinsTheOldPointToTheNewOneWithTextsUnchanged) {
 
     // Without a new point the next LINE starts and ends at the same point.
     Form.Write_Line();
-    EXPECT_EQ(Lines(Form.DXF_3D->Lines, 16),
-              (std::vector<std::string>{"LINE", "  8", "0", " 10", "5I2J3", " 20", "\xcf\xf0",
-                                        " 30", "", " 11", "5I2J3", " 21", "\xcf\xf0", " 31", "",
-                                        "  0"}));
+    EXPECT_EQ(
+        Lines(Form.DXF_3D->Lines, 16),
+        (std::vector<std::string>{"LINE", "  8", "0", " 10", "5I2J3", " 20", "\xcf\xf0", " 30", "",
+                                  " 11", "5I2J3", " 21", "\xcf\xf0", " 31", "", "  0"}));
 }
 
 TEST(Dxf_Writer, TheEndAppendsTheTailAndOverwritesTheFile) {

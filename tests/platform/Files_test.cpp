@@ -80,12 +80,13 @@ TEST_P(CreateErrors, NameTheFullPathAndLeaveNothingBehind) {
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"folder.dxf"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, CreateErrors,
-    ::testing::Values(CreateCase{"EmptyName", "", "No such file or directory"},
-                      CreateCase{"MissingFolder", "missing/part+3D.dxf", "No such file or directory"},
-                      CreateCase{"TargetIsAFolder", "folder.dxf", "Is a directory"}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Files, CreateErrors,
+                         ::testing::Values(CreateCase{"EmptyName", "", "No such file or directory"},
+                                           CreateCase{"MissingFolder", "missing/part+3D.dxf",
+                                                      "No such file or directory"},
+                                           CreateCase{"TargetIsAFolder", "folder.dxf",
+                                                      "Is a directory"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Files, ARelativeTargetIsNamedByItsFullPath) {
     TempDir Dir;

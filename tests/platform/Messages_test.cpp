@@ -39,7 +39,8 @@ TEST(Messages, TheTitleIsTheExecutablesNameUpToItsFirstFullStop) {
     };
     for (const auto& [Path, Title] : Cases)
         EXPECT_EQ(ApplicationTitleFor(Path), Title) << Path;
-    EXPECT_EQ(Application->Title(), ApplicationTitleFor(QApplication::applicationFilePath().toStdString()));
+    EXPECT_EQ(Application->Title(),
+              ApplicationTitleFor(QApplication::applicationFilePath().toStdString()));
 }
 
 TEST(Messages, TheCompletionBoxIsCentredWithoutIconWithOneOkButton) {

@@ -2,12 +2,12 @@
 #include "TOpenDialog.h"
 #include "TempDir.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QKeyEvent>
-#include <QApplication>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,7 +63,8 @@ TEST(TOpenDialog, ATypedNameIsAcceptedWhetherOrNotTheFileExists) {
     for (const std::string& Name : {Dir.File("part7.cnc"), Dir.File("not there.cnc")}) {
         TOpenDialog Dialog;
         Dialog.Filter = "Cnc_Mill|*.cnc";
-        ModalAnswerer Answer([&](QWidget* Window) { TypeNameAndPressEnter(Window, QString::fromStdString(Name)); });
+        ModalAnswerer Answer(
+            [&](QWidget* Window) { TypeNameAndPressEnter(Window, QString::fromStdString(Name)); });
         EXPECT_TRUE(Dialog.Execute()) << Name;
         EXPECT_EQ(Dialog.FileName, Name);
     }

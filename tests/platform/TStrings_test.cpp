@@ -44,7 +44,9 @@ const LoadCase LoadCases[] = {
     {"EightBitBytesUnchanged", "\xcf\xf0\xee\n\xff\xfe\x80", {"\xcf\xf0\xee", "\xff\xfe\x80"}},
     {"TabsAndSpacesKept", " X1\t(A) \n", {" X1\t(A) "}},
     {"LongLineNeverSplit", Long5000 + "\nend", {Long5000.substr(0, 4096), "end"}},
-    {"CrLfThroughout", "G0\r\n\r\n" + Long5000 + "\r\nX1\r\n", {"G0", "", Long5000.substr(0, 4096), "X1"}},
+    {"CrLfThroughout",
+     "G0\r\n\r\n" + Long5000 + "\r\nX1\r\n",
+     {"G0", "", Long5000.substr(0, 4096), "X1"}},
     {"CrLfThenLf", "a\r\nb\nc\r\n", {"a", "b", "c"}},
     {"CrLfThenNoBreakAtEnd", "a\r\nb", {"a", "b"}},
     {"NulAfterCrLf", std::string("ab\r\n\0cd\r\n", 9), {"ab"}},
@@ -83,7 +85,8 @@ TEST(TStrings, AddedLinesReadBackUnchangedAcrossShortAndLongLines) {
         List.Add(Line);
     ASSERT_EQ(List.Count(), static_cast<int>(Added.size()));
     for (int I = 0; I < List.Count(); ++I)
-        EXPECT_EQ(List.Strings(I), std::string_view(Added[static_cast<std::size_t>(I)]).substr(0, 4096))
+        EXPECT_EQ(List.Strings(I),
+                  std::string_view(Added[static_cast<std::size_t>(I)]).substr(0, 4096))
             << "line " << I;
 }
 

@@ -37,12 +37,12 @@ SeenBox Inspect(QWidget* Box) {
 ModalBoxDismisser::ModalBoxDismisser(int IntervalMs)
     : answerer_(
           [this](QWidget* Box) {
-          if (qobject_cast<QFileDialog*>(Box))
-              return; // answered by the test itself
-          seen_.push_back(Inspect(Box));
-          for (QPushButton* Button : Box->findChildren<QPushButton*>())
-              if (Button->isDefault())
-                  return Button->click();
-          Box->close();
+              if (qobject_cast<QFileDialog*>(Box))
+                  return; // answered by the test itself
+              seen_.push_back(Inspect(Box));
+              for (QPushButton* Button : Box->findChildren<QPushButton*>())
+                  if (Button->isDefault())
+                      return Button->click();
+              Box->close();
           },
           IntervalMs) {}

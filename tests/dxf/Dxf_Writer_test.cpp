@@ -20,11 +20,14 @@ std::vector<std::string> Lines(const TStrings& List, int From = 0) {
 TEST(Dxf_Writer, TheHeadOpensTheEntitiesSection) {
     TForm1 Form;
     Form.Write_Header();
-    EXPECT_EQ(
-        Lines(Form.DXF_3D->Lines),
-        (std::vector<std::string>{"0", "SECTION", "2", "HEADER",  "0", "ENDSEC",   "0", "SECTION",
-                                  "2", "TABLES",  "0", "ENDSEC",  "0", "SECTION",  "2", "BLOCKS",
-                                  "0", "ENDSEC",  "0", "SECTION", "2", "ENTITIES", "0"}));
+    // One section to a row.
+    // clang-format off
+    EXPECT_EQ(Lines(Form.DXF_3D->Lines),
+              (std::vector<std::string>{"0", "SECTION", "2", "HEADER",   "0", "ENDSEC",
+                                        "0", "SECTION", "2", "TABLES",   "0", "ENDSEC",
+                                        "0", "SECTION", "2", "BLOCKS",   "0", "ENDSEC",
+                                        "0", "SECTION", "2", "ENTITIES", "0"}));
+    // clang-format on
 }
 
 TEST(Dxf_Writer, ALineJoinsTheOldPointToTheNewOneWithTextsUnchanged) {

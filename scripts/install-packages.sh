@@ -9,7 +9,7 @@ packages=(
   libgtest-dev
   xvfb xdotool imagemagick desktop-file-utils fonts-dejavu-core
   python3-ezdxf
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
 )
 
 missing=()

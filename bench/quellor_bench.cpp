@@ -10,7 +10,6 @@
 // file where the window would. When the program's path fails, the bench
 // prints the error box's text and exits with status 1.
 
-#include "Exceptions.h"
 #include "Messages.h"
 #include "ModalBoxes.h"
 #include "Run.h"

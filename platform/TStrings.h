@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ public:
 
     // Appends Text unchanged as the new last line; an empty text makes an empty line.
     void Add(std::string_view Text) {
+        if (InStore(Text.data())) [[unlikely]]
+            return Add(std::string(Text)); // growing the store would move the text
         AppendLength(store_.size(), Text.size());
         char* Room = store_.extend(Text.size() + 2);
         if (!Text.empty())
@@ -73,6 +76,10 @@ private:
             lengths_.push_back(static_cast<std::uint8_t>(Length));
         else
             AddLongLength(Length);
+    }
+    bool InStore(const char* Text) const {
+        const std::less<const char*> Before;
+        return !Before(Text, store_.data()) && Before(Text, store_.data() + store_.size());
     }
     void AddCheckpoint(std::size_t Offset);
     bool AdoptCrLfText(GrowableArray<char>& Bytes, std::size_t End);

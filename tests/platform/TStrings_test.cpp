@@ -90,6 +90,15 @@ TEST(TStrings, AddedLinesReadBackUnchangedAcrossShortAndLongLines) {
             << "line " << I;
 }
 
+TEST(TStrings, AddingALineOfTheListItselfCopiesIt) {
+    TStrings List;
+    List.Add("G0X1");
+    for (int I = 0; I < 1000; ++I) // enough to move the store as it grows
+        List.Add(List.Strings(I));
+    EXPECT_EQ(List.Count(), 1001);
+    EXPECT_EQ(List.Strings(1000), "G0X1");
+}
+
 TEST(TStrings, ClearLeavesNoLine) {
     TStrings List;
     List.Add("a");

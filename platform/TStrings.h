@@ -29,12 +29,18 @@ public:
     void Add(std::string_view Text) {
         if (InStore(Text.data())) [[unlikely]]
             return Add(std::string(Text)); // growing the store would move the text
-        AppendLength(store_.size(), Text.size());
+        const std::size_t Offset = store_.size();
         char* Room = store_.extend(Text.size() + 2);
         if (!Text.empty())
             std::memcpy(Room, Text.data(), Text.size());
         Room[Text.size()] = '\r';
         Room[Text.size() + 1] = '\n';
+        try {
+            AppendLength(Offset, Text.size());
+        } catch (...) {
+            store_.resize_uninitialized(Offset); // a failed Add adds nothing
+            throw;
+        }
     }
 
     // The line at Index (0 <= Index < Count()), without its line break, cut

@@ -40,6 +40,10 @@ void TStrings::Clear() {
     long_lengths_.clear();
 }
 
+void TStrings::AddCopyOf(std::string_view Text) {
+    Append(std::string(Text));
+}
+
 void TStrings::AddCheckpoint(std::size_t Offset) {
     // Count() is an int: the list stops short of INT_MAX lines.
     if (lengths_.size() > static_cast<std::size_t>(INT_MAX) - CheckpointEvery)

@@ -26,21 +26,11 @@ public:
     void Clear();
 
     // Appends Text unchanged as the new last line; an empty text makes an empty line.
-    void Add(std::string_view Text) {
+    [[gnu::always_inline]] void Add(std::string_view Text) {
         if (InStore(Text.data())) [[unlikely]]
-            return Add(std::string(Text)); // growing the store would move the text
-        const std::size_t Offset = store_.size();
-        char* Room = store_.extend(Text.size() + 2);
-        if (!Text.empty())
-            std::memcpy(Room, Text.data(), Text.size());
-        Room[Text.size()] = '\r';
-        Room[Text.size() + 1] = '\n';
-        try {
-            AppendLength(Offset, Text.size());
-        } catch (...) {
-            store_.resize_uninitialized(Offset); // a failed Add adds nothing
-            throw;
-        }
+            AddCopyOf(Text);
+        else
+            Append(Text);
     }
 
     // The line at Index (0 <= Index < Count()), without its line break, cut
@@ -83,6 +73,23 @@ private:
         else
             AddLongLength(Length);
     }
+    // Appends a text that lies outside the store; a failed Append adds nothing.
+    [[gnu::always_inline]] void Append(std::string_view Text) {
+        const std::size_t Offset = store_.size();
+        char* Room = store_.extend(Text.size() + 2);
+        if (!Text.empty())
+            std::memcpy(Room, Text.data(), Text.size());
+        Room[Text.size()] = '\r';
+        Room[Text.size() + 1] = '\n';
+        try {
+            AppendLength(Offset, Text.size());
+        } catch (...) {
+            store_.resize_uninitialized(Offset);
+            throw;
+        }
+    }
+    // Growing the store would move a text that lies in it: it is copied first.
+    void AddCopyOf(std::string_view Text);
     bool InStore(const char* Text) const {
         const std::less<const char*> Before;
         return !Before(Text, store_.data()) && Before(Text, store_.data() + store_.size());

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -21,7 +22,7 @@ namespace {
 // button pressed by a click, by Enter and by Esc alike.
 class MessageDialog : public QDialog {
 public:
-    MessageDialog(const std::string& Text, QStyle::StandardPixmap Icon, bool WithIcon) {
+    MessageDialog(const std::string& Text, std::optional<QStyle::StandardPixmap> Icon) {
         setWindowTitle(QString::fromLocal8Bit(Application ? Application->Title() : std::string()));
         setModal(true);
 
@@ -40,11 +41,11 @@ public:
         }
 
         auto* Row = new QHBoxLayout;
-        if (WithIcon) {
+        if (Icon) {
             auto* Picture = new QLabel;
             Picture->setObjectName("Icon");
             const int Side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-            Picture->setPixmap(style()->standardIcon(Icon, nullptr, this).pixmap(Side, Side));
+            Picture->setPixmap(style()->standardIcon(*Icon, nullptr, this).pixmap(Side, Side));
             Row->addWidget(Picture, 0, Qt::AlignTop);
         }
         Row->addWidget(Label, 1);
@@ -105,11 +106,11 @@ std::string ErrorBoxText(const std::string& Message) {
 }
 
 void ShowMessage(const std::string& Msg) {
-    MessageDialog Box(Msg, QStyle::SP_MessageBoxInformation, false);
+    MessageDialog Box(Msg, std::nullopt);
     Box.exec();
 }
 
 void ShowErrorBox(const std::string& Message) {
-    MessageDialog Box(ErrorBoxText(Message), QStyle::SP_MessageBoxCritical, true);
+    MessageDialog Box(ErrorBoxText(Message), QStyle::SP_MessageBoxCritical);
     Box.exec();
 }

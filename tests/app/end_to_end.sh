@@ -36,6 +36,7 @@ wait_for() {
 }
 window_shown() { xdotool search --onlyvisible --name "$1"; }
 window_gone() { ! xdotool search --onlyvisible --name "$1"; }
+has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$1" ]; }
 # Clicks at X, Y in the main window until the condition that follows holds,
 # at most five times: a click that reaches a window still blocked by a
 # closing dialog, or not yet ready after mapping, is dropped, as a user's is.
@@ -54,7 +55,9 @@ for n in $(seq 90 199); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
 done
 [ -n "${display:-}" ] || fail "no free display"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$artifacts/xvfb.log" 2>&1 &
+# -noreset: the server would otherwise reset, refusing connections for a moment, each
+# time its last client (the readiness probe) disconnects.
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset > "$artifacts/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY="$display"
 unset QT_QPA_PLATFORM
@@ -67,9 +70,18 @@ window="$(xdotool search --onlyvisible --name '^Quellor 3D$' | head -1)"
 
 # "Open_File" at 472, 8, size 75 x 25.
 click_until 509 20 window_shown '^Open$' || fail "the file dialog did not open"
-xdotool type --delay 2 "$program"
-xdotool key Return
-wait_for 20 window_gone '^Open$' || fail "the file dialog did not close"
+dialog="$(xdotool search --onlyvisible --name '^Open$' | head -1)"
+# Keys go to the window with the input focus: the dialog takes it once shown.
+wait_for 20 has_focus "$dialog" || fail "the file dialog did not get the focus"
+typed=""
+for attempt in 1 2 3; do
+  xdotool key ctrl+a
+  xdotool type --delay 2 "$program"
+  xdotool key Return
+  if wait_for 5 window_gone '^Open$'; then typed=yes; break; fi
+  echo "the dialog stayed open after typing the name; typing it again" >&2
+done
+[ -n "$typed" ] || fail "the file dialog did not close"
 
 # "Convert" at 0, 40, size 75 x 25.
 title="$(basename "$quellor")"; title="${title%%.*}"

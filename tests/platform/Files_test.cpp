@@ -88,6 +88,50 @@ INSTANTIATE_TEST_SUITE_P(Files, CreateErrors,
                                                       "Is a directory"}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Runs Save as a user without the right to write to the test's folder: as
+// root, in a child that has given up root; otherwise in this process, with
+// the folder and the file made read-only.
+std::string SaveWithoutRights(const std::string& Target, const TempDir& Dir) {
+    ::chmod(Dir.Path().c_str(), 0555);
+    if (::geteuid() != 0) {
+        std::string Message = SaveError(OneLine(), Target);
+        ::chmod(Dir.Path().c_str(), 0755);
+        return Message;
+    }
+    int Pipe[2];
+    if (::pipe(Pipe) != 0)
+        return "no pipe";
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        ::close(Pipe[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(1);
+        const std::string Message = SaveError(OneLine(), Target);
+        (void)!::write(Pipe[1], Message.data(), Message.size());
+        ::_exit(0);
+    }
+    ::close(Pipe[1]);
+    std::string Message;
+    char Buffer[256];
+    for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+        Message.append(Buffer, static_cast<std::size_t>(Got));
+    ::close(Pipe[0]);
+    ::waitpid(Child, nullptr, 0);
+    ::chmod(Dir.Path().c_str(), 0755);
+    return Message;
+}
+
+TEST(Files, NoRightToWriteIsACreateErrorAndKeepsTheFile) {
+    TempDir Dir;
+    WriteBytes(Dir.File("old.dxf"), "kept");
+    ::chmod(Dir.File("old.dxf").c_str(), 0444);
+    for (const std::string& Name : {std::string("new.dxf"), std::string("old.dxf")})
+        EXPECT_EQ(SaveWithoutRights(Dir.File(Name), Dir),
+                  "Cannot create file \"" + Dir.File(Name) + "\". Permission denied");
+    EXPECT_EQ(ReadBytes(Dir.File("old.dxf")), "kept");
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"old.dxf"});
+}
+
 TEST(Files, ARelativeTargetIsNamedByItsFullPath) {
     TempDir Dir;
     const auto Cwd = std::filesystem::current_path();

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <sys/resource.h>
@@ -88,25 +89,16 @@ INSTANTIATE_TEST_SUITE_P(Files, CreateErrors,
                                                       "Is a directory"}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// Runs Save as a user without the right to write to the test's folder: as
-// root, in a child that has given up root; otherwise in this process, with
-// the folder and the file made read-only.
-std::string SaveWithoutRights(const std::string& Target, const TempDir& Dir) {
-    ::chmod(Dir.Path().c_str(), 0555);
-    if (::geteuid() != 0) {
-        std::string Message = SaveError(OneLine(), Target);
-        ::chmod(Dir.Path().c_str(), 0755);
-        return Message;
-    }
+// Runs Work in a child process, so that it may give up rights or limits for
+// good, and returns the text that it returned there.
+std::string InChild(const std::function<std::string()>& Work) {
     int Pipe[2];
     if (::pipe(Pipe) != 0)
         return "no pipe";
     const pid_t Child = ::fork();
     if (Child == 0) {
         ::close(Pipe[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(1);
-        const std::string Message = SaveError(OneLine(), Target);
+        const std::string Message = Work();
         (void)!::write(Pipe[1], Message.data(), Message.size());
         ::_exit(0);
     }
@@ -117,6 +109,19 @@ std::string SaveWithoutRights(const std::string& Target, const TempDir& Dir) {
         Message.append(Buffer, static_cast<std::size_t>(Got));
     ::close(Pipe[0]);
     ::waitpid(Child, nullptr, 0);
+    return Message;
+}
+
+// Runs Save as a user without the right to write to the test's folder: as
+// root, in a child that has given up root; otherwise in this process, with
+// the folder and the file made read-only.
+std::string SaveWithoutRights(const std::string& Target, const TempDir& Dir) {
+    ::chmod(Dir.Path().c_str(), 0555);
+    const std::string Message = ::geteuid() != 0 ? SaveError(OneLine(), Target) : InChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return std::string("still root");
+        return SaveError(OneLine(), Target);
+    });
     ::chmod(Dir.Path().c_str(), 0755);
     return Message;
 }
@@ -170,30 +175,15 @@ TEST(Files, AFailedWriteKeepsTheExistingFileAndLeavesNoTemporaryFile) {
     const std::string Target = Dir.File("part+3D.dxf");
     WriteBytes(Target, "the drawing of yesterday\r\n");
 
-    int Pipe[2];
-    ASSERT_EQ(::pipe(Pipe), 0);
-    pid_t Child = ::fork();
-    ASSERT_GE(Child, 0);
-    if (Child == 0) {
-        ::close(Pipe[0]);
+    const std::string Message = InChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit Limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &Limit);
         TStrings Document;
         for (int I = 0; I < 100000; ++I)
             Document.Add("12.345");
-        std::string Message = SaveError(Document, Target);
-        (void)!::write(Pipe[1], Message.data(), Message.size());
-        ::_exit(0);
-    }
-    ::close(Pipe[1]);
-    std::string Message;
-    char Buffer[256];
-    for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-        Message.append(Buffer, static_cast<std::size_t>(Got));
-    ::close(Pipe[0]);
-    int Status = 0;
-    ::waitpid(Child, &Status, 0);
+        return SaveError(Document, Target);
+    });
 
     EXPECT_EQ(Message, "Stream write error");
     EXPECT_EQ(ReadBytes(Target), "the drawing of yesterday\r\n");

@@ -65,16 +65,14 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName) {
         const std::size_t Have = Bytes.size();
         if (Have == Bytes.capacity())
             Bytes.reserve(Have + ReadChunk);
-        const std::size_t Room = Bytes.capacity() - Have;
-        Bytes.resize_uninitialized(Have + Room);
-        const ssize_t Got = ::read(Fd, Bytes.data() + Have, Room);
-        Bytes.resize_uninitialized(Have + static_cast<std::size_t>(Got > 0 ? Got : 0));
+        const ssize_t Got = ::read(Fd, Bytes.data() + Have, Bytes.capacity() - Have);
         if (Got < 0 && errno == EINTR)
             continue;
         if (Got < 0)
             throw EReadError();
         if (Got == 0)
             break;
+        Bytes.resize_uninitialized(Have + static_cast<std::size_t>(Got));
     }
     return Bytes;
 }

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -92,14 +91,6 @@ public:
         T* Room = data_ + size_;
         size_ += Count;
         return Room;
-    }
-
-    void append(const T* Values, std::size_t Count) {
-        if (Count == 0)
-            return;
-        grow_for(size_ + Count);
-        std::memcpy(data_ + size_, Values, Count * sizeof(T));
-        size_ += Count;
     }
 
 private:

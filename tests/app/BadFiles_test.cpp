@@ -7,6 +7,7 @@
 #include "WindowDriver.h"
 
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -155,12 +156,8 @@ TEST(BadFolders, AFolderNamedCncIsOpenedByTheDialogNotLoaded) {
     int Answers = 0;
     ModalAnswerer Answer([&](QWidget* Window) {
         ++Answers;
+        ASSERT_TRUE(TypeInFileDialog(Window, Dir.File("folder.cnc")));
         auto* Dialog = qobject_cast<QFileDialog*>(Window);
-        ASSERT_NE(Dialog, nullptr);
-        auto* NameBox = Dialog->findChild<QLineEdit*>("fileNameEdit");
-        NameBox->setText(QString::fromStdString(Dir.File("folder.cnc")));
-        QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(NameBox, &Enter);
         Shown = Dialog->directory().absolutePath();
         const bool StillOpen = Dialog->isVisible();
         Dialog->reject();

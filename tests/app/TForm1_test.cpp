@@ -6,10 +6,8 @@
 #include "Windows.h"
 
 #include <QApplication>
-#include <QFileDialog>
+#include <QDialog>
 #include <QImage>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -3,31 +3,15 @@
 #include "ModalBoxes.h"
 #include "TForm1.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QFileDialog>
-#include <QKeyEvent>
-#include <QLineEdit>
-
 #include <string>
 #include <vector>
 
 // Drives the main window as a user does, answering every box that opens.
 
-// Answers the file dialog by typing Name and pressing Enter.
+// Answers the file dialog by typing Name and pressing Enter; any other
+// window that opens is left to the other answerers.
 inline ModalAnswerer TypeInFileDialog(const std::string& Name) {
-    return ModalAnswerer([Name](QWidget* Window) {
-        if (!qobject_cast<QFileDialog*>(Window))
-            return;
-        auto* NameBox = Window->findChild<QLineEdit*>("fileNameEdit");
-        if (!NameBox) {
-            Window->close();
-            return;
-        }
-        NameBox->setText(QFile::decodeName(QByteArray::fromStdString(Name)));
-        QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(NameBox, &Enter);
-    });
+    return ModalAnswerer([Name](QWidget* Window) { TypeInFileDialog(Window, Name); });
 }
 
 // Clicks "Open_File" and types Name in the dialog; returns the boxes that

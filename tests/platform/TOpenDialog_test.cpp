@@ -2,26 +2,12 @@
 #include "TOpenDialog.h"
 #include "TempDir.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Types Name into the dialog's file name box and presses Enter, as a user does.
-void TypeNameAndPressEnter(QWidget* Window, const QString& Name) {
-    auto* Dialog = qobject_cast<QFileDialog*>(Window);
-    ASSERT_NE(Dialog, nullptr);
-    auto* NameBox = Dialog->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(NameBox, nullptr);
-    NameBox->setText(Name);
-    QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(NameBox, &Enter);
-}
 
 TEST(TOpenDialog, ShowsOnlyTheCncFilterAndKeepsNoTitleOrFolderOfItsOwn) {
     TOpenDialog Dialog;
@@ -63,8 +49,7 @@ TEST(TOpenDialog, ATypedNameIsAcceptedWhetherOrNotTheFileExists) {
     for (const std::string& Name : {Dir.File("part7.cnc"), Dir.File("not there.cnc")}) {
         TOpenDialog Dialog;
         Dialog.Filter = "Cnc_Mill|*.cnc";
-        ModalAnswerer Answer(
-            [&](QWidget* Window) { TypeNameAndPressEnter(Window, QString::fromStdString(Name)); });
+        ModalAnswerer Answer([&](QWidget* Window) { EXPECT_TRUE(TypeInFileDialog(Window, Name)); });
         EXPECT_TRUE(Dialog.Execute()) << Name;
         EXPECT_EQ(Dialog.FileName, Name);
     }

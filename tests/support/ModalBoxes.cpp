@@ -1,8 +1,11 @@
 #include "ModalBoxes.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -21,6 +24,18 @@ void ModalAnswerer::Poll() {
     last_ = Window;
     ++answered_;
     answer_(Window);
+}
+
+bool TypeInFileDialog(QWidget* Window, const std::string& Name) {
+    auto* NameBox = qobject_cast<QFileDialog*>(Window)
+                        ? Window->findChild<QLineEdit*>("fileNameEdit")
+                        : nullptr;
+    if (!NameBox)
+        return false;
+    NameBox->setText(QFile::decodeName(QByteArray::fromStdString(Name)));
+    QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(NameBox, &Enter);
+    return true;
 }
 
 SeenBox Inspect(QWidget* Box) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -29,6 +30,10 @@ private:
     QPointer<QWidget> last_;
     int answered_ = 0;
 };
+
+// Types Name into a file dialog's name box and presses Enter, as a user does;
+// false when Window is no file dialog.
+bool TypeInFileDialog(QWidget* Window, const std::string& Name);
 
 // What a modal box showed before it was dismissed.
 struct SeenBox {

@@ -5,6 +5,8 @@
 #include "TForm.h"
 
 #include <QFile>
+
+#include <csignal>
 #include <new>
 
 TApplication* Application = nullptr;
@@ -20,7 +22,9 @@ TApplication::~TApplication() {
     Application = nullptr;
 }
 
-void TApplication::Initialize() {}
+void TApplication::Initialize() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 void TApplication::Adopt(std::unique_ptr<TForm> Form) {
     if (!main_form_)

@@ -20,7 +20,9 @@ public:
     TApplication& operator=(const TApplication&) = delete;
     ~TApplication();
 
-    // Prepares the application; nothing of the program's own runs in it.
+    // Prepares the process for the program's work: a write beyond the file
+    // size limit (ulimit -f) then fails like a write to a full disk and is
+    // reported, instead of killing the program with SIGXFSZ.
     void Initialize();
 
     // Builds a form and keeps it until the end; the first one created

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "Files.h"
+#include "OutputFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -137,7 +138,7 @@ void TStrings::CopyLines(const char* Data, std::size_t End) {
 }
 
 void TStrings::SaveToFile(const std::string& FileName) const {
-    FileReplacement File(FileName);
+    OutputFile File(FileName);
     // The store is the file's content; it goes out in large writes.
     constexpr std::size_t Chunk = 8 << 20;
     for (std::size_t Done = 0; Done < store_.size(); Done += Chunk)

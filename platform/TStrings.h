@@ -41,15 +41,16 @@ public:
     int Count() const { return static_cast<int>(lengths_.size()); }
 
     // Replaces the lines with those of the file, or raises EFOpenError (or
-    // EReadError) and leaves the list as it was. Bytes are taken as they are;
+    // EReadError) and leaves the list as it was; a file that changes while
+    // it is read is refused. Bytes are taken as they are;
     // CR LF, a lone LF and a lone CR each end a line; a break at the very end
     // adds no empty line; the content ends at the first NUL byte.
     void LoadFromFile(const std::string& FileName);
 
-    // Writes every line followed by CR LF to the file, replacing it only once
-    // every byte is written. Raises EFCreateError when the file cannot be
-    // created and EWriteError when it cannot be written to the end; either
-    // way an existing file of that name keeps its content.
+    // Writes every line followed by CR LF to the file as OutputFile saves it.
+    // Raises EFCreateError when the file cannot be created and EWriteError
+    // when it cannot be written to the end: a file replaced by rename then
+    // keeps its old content, a file written in place is left partly written.
     void SaveToFile(const std::string& FileName) const;
 
     // The number of bytes SaveToFile writes.

@@ -2,10 +2,11 @@
 # A disk that fills while the drawing is saved, through the program's own path
 # (quellor-bench loads, converts and saves as the window does): the error box
 # says "Stream write error.", the drawing of the same name from before is kept
-# byte for byte, and no temporary file is left.
+# byte for byte, and nothing is left beside it.
 #
-# The full disk is a 1 MiB tmpfs in a private mount namespace; where user
-# namespaces are not allowed, a 1 MiB file size limit stands in for it.
+# Two full disks: a 1 MiB tmpfs in a private mount namespace (where user
+# namespaces are allowed), and a 1 MiB file size limit (ulimit -f), which
+# kills a program that does not ignore SIGXFSZ itself.
 set -euo pipefail
 bench="$1"
 work="$(mktemp -d)"
@@ -21,26 +22,28 @@ convert_on_full_disk='
     cp "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
   else
     cp "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
-    trap "" XFSZ
     ulimit -f 1024
   fi
   "$bench" "$disk/part.cnc" > "$work/message" 2> /dev/null && echo 0 > "$work/status" || echo $? > "$work/status"
   cp "$disk/part+3D.dxf" "$work/kept.dxf"
   ls -A "$disk" > "$work/entries"
 '
-mkdir "$work/disk"
-if unshare -Urm true 2> /dev/null; then
-  mode=tmpfs
-  unshare -Urm bash -c "$convert_on_full_disk" - "$work/disk" "$bench" "$work" tmpfs
-else
-  mode=ulimit
-  bash -c "$convert_on_full_disk" - "$work/disk" "$bench" "$work" ulimit
-fi
 
 status=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; status=1; fi; }
-check "($mode) the save failed" '[ "$(cat "$work/status")" != 0 ]'
-check "the error box says Stream write error." '[ "$(cat "$work/message")" = "Stream write error." ]'
-check "the old drawing is kept" 'cmp -s "$work/kept.dxf" "$work/part+3D.dxf"'
-check "no temporary file is left" '[ "$(tr "\n" " " < "$work/entries")" = "part+3D.dxf part.cnc " ]'
+
+modes=(ulimit)
+unshare -Urm true 2> /dev/null && modes+=(tmpfs)
+for mode in "${modes[@]}"; do
+  rm -rf "$work/disk" && mkdir "$work/disk"
+  if [ "$mode" = tmpfs ]; then
+    unshare -Urm bash -c "$convert_on_full_disk" - "$work/disk" "$bench" "$work" tmpfs
+  else
+    bash -c "$convert_on_full_disk" - "$work/disk" "$bench" "$work" ulimit
+  fi
+  check "($mode) the save failed with status 1" '[ "$(cat "$work/status")" = 1 ]'
+  check "($mode) the error box says Stream write error." '[ "$(cat "$work/message")" = "Stream write error." ]'
+  check "($mode) the old drawing is kept" 'cmp -s "$work/kept.dxf" "$work/part+3D.dxf"'
+  check "($mode) nothing is left beside it" '[ "$(tr "\n" " " < "$work/entries")" = "part+3D.dxf part.cnc " ]'
+done
 exit $status

@@ -1,3 +1,4 @@
+#include "Child.h"
 #include "Exceptions.h"
 #include "Files.h"
 #include "TStrings.h"
@@ -10,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,6 +66,48 @@ TEST(Files, AFifoIsRefusedWithoutWaitingForAWriter) {
               "Cannot open file \"" + Dir.File("pipe.cnc") + "\". Not a regular file");
 }
 
+// A program that another process is still writing: the load sees it grow
+// and refuses it, leaving the list as it was.
+TEST(Files, AProgramThatChangesWhileItIsReadIsRefused) {
+    TempDir Dir;
+    const std::string Program = Dir.File("growing.cnc");
+    std::string Block;
+    for (int I = 0; I < 4096; ++I)
+        Block += "G1 X1.000 Y2.000\n";
+    std::string Content = "%\n";
+    for (int I = 0; I < 512; ++I) // 64 MiB, so that a read takes a while
+        Content += Block;
+    WriteBytes(Program, Content);
+
+    const pid_t Writer = ::fork();
+    if (Writer == 0) {
+        const int Fd = ::open(Program.c_str(), O_WRONLY | O_APPEND);
+        for (;;)
+            (void)!::write(Fd, Block.data(), 64);
+    }
+    // Each load that sees the program change must leave its list as it was.
+    std::string Message;
+    for (int Attempt = 0; Attempt < 20 && Message.empty(); ++Attempt) {
+        TStrings List;
+        List.Add("kept");
+        try {
+            List.LoadFromFile(Program);
+        } catch (const EFOpenError& Error) {
+            Message = Error.Message();
+            ASSERT_EQ(List.Count(), 1);
+            EXPECT_EQ(List.Strings(0), "kept");
+        }
+    }
+    ::kill(Writer, SIGKILL);
+    ::waitpid(Writer, nullptr, 0);
+
+    EXPECT_EQ(Message, "Cannot open file \"" + Program + "\". The file changed while it was read");
+    TStrings List;
+    // Once the writer is done, the same program loads.
+    List.LoadFromFile(Program);
+    EXPECT_GT(List.Count(), 512 * 4096);
+}
+
 struct CreateCase {
     const char* Name;
     std::string Target; // relative to the test's folder, "" for an empty name
@@ -89,36 +133,13 @@ INSTANTIATE_TEST_SUITE_P(Files, CreateErrors,
                                                       "Is a directory"}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// Runs Work in a child process, so that it may give up rights or limits for
-// good, and returns the text that it returned there.
-std::string InChild(const std::function<std::string()>& Work) {
-    int Pipe[2];
-    if (::pipe(Pipe) != 0)
-        return "no pipe";
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        ::close(Pipe[0]);
-        const std::string Message = Work();
-        (void)!::write(Pipe[1], Message.data(), Message.size());
-        ::_exit(0);
-    }
-    ::close(Pipe[1]);
-    std::string Message;
-    char Buffer[256];
-    for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-        Message.append(Buffer, static_cast<std::size_t>(Got));
-    ::close(Pipe[0]);
-    ::waitpid(Child, nullptr, 0);
-    return Message;
-}
-
 // Runs Save as a user without the right to write to the test's folder: as
 // root, in a child that has given up root; otherwise in this process, with
 // the folder and the file made read-only.
 std::string SaveWithoutRights(const std::string& Target, const TempDir& Dir) {
     ::chmod(Dir.Path().c_str(), 0555);
     const std::string Message = ::geteuid() != 0 ? SaveError(OneLine(), Target) : InChild([&] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (!BecomeUser({65534, 65534, {}}))
             return std::string("still root");
         return SaveError(OneLine(), Target);
     });

@@ -1,0 +1,33 @@
+#include "Child.h"
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::string InChild(const std::function<std::string()>& Work) {
+    int Pipe[2];
+    if (::pipe(Pipe) != 0)
+        return "no pipe";
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        ::close(Pipe[0]);
+        const std::string Message = Work();
+        (void)!::write(Pipe[1], Message.data(), Message.size());
+        ::_exit(0);
+    }
+    ::close(Pipe[1]);
+    std::string Message;
+    char Buffer[256];
+    for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+        Message.append(Buffer, static_cast<std::size_t>(Got));
+    ::close(Pipe[0]);
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    return WIFEXITED(Status) ? Message : "killed";
+}
+
+bool BecomeUser(const TestUser& User) {
+    return ::setgroups(User.Groups.size(), User.Groups.data()) == 0 &&
+           ::setresgid(User.Gid, User.Gid, User.Gid) == 0 &&
+           ::setresuid(User.Uid, User.Uid, User.Uid) == 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// Runs Work in a child process, so that it may give up rights or limits for
+// good, and returns the text that it returned there ("killed" when the child
+// did not end normally).
+std::string InChild(const std::function<std::string()>& Work);
+
+// A user of the machine other than root, made up for a test: no entry in
+// /etc/passwd is needed to be one.
+struct TestUser {
+    uid_t Uid;
+    gid_t Gid;
+    std::vector<gid_t> Groups;
+};
+
+// Turns the calling process into User for good (in a child of InChild);
+// false when it cannot, as when the tests do not run as root.
+bool BecomeUser(const TestUser& User);

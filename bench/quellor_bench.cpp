@@ -1,7 +1,9 @@
 // quellor-bench: converts a G-code program through the program's own code and
 // prints what it cost.
 //
-//   quellor-bench --generate N FILE.cnc   writes a realistic N-line program
+//   quellor-bench --generate N FILE.cnc   writes a realistic N-line program,
+//                                         its lines ending in LF
+//   quellor-bench --generate-crlf N FILE.cnc   the same with CR LF
 //   quellor-bench FILE.cnc                converts FILE as the window does
 //   quellor-bench --floor FILE.cnc        also measures the I/O floor
 //
@@ -89,7 +91,7 @@ std::string ProgramLine(Random& R) {
     return "M8";
 }
 
-int Generate(long Lines, const std::string& FileName) {
+int Generate(long Lines, const std::string& FileName, const char* Break) {
     std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
     Random R;
     std::string Line;
@@ -106,7 +108,7 @@ int Generate(long Lines, const std::string& FileName) {
             Line = "N" + std::to_string(I * 10) + " " + ProgramLine(R);
         else
             Line = ProgramLine(R);
-        Out << Line << "\r\n";
+        Out << Line << Break;
     }
     Out.close();
     if (!Out) {
@@ -141,8 +143,10 @@ double IoFloorSeconds(const std::string& Input, std::uint64_t OutputBytes,
 }
 
 int Convert(const std::string& Input, bool WithFloor) {
-    // Both measurements start from a page cache without dirty pages.
-    ::sync();
+    // Compared with the floor, both measurements start from a page cache
+    // without dirty pages.
+    if (WithFloor)
+        ::sync();
     const auto Start = Clock::now();
     try {
         Form1->G_kod->Lines.LoadFromFile(Input);
@@ -181,7 +185,7 @@ int Convert(const std::string& Input, bool WithFloor) {
 
 int Usage() {
     std::fprintf(stderr, "usage: quellor-bench [--floor] FILE.cnc\n"
-                         "       quellor-bench --generate N FILE.cnc\n");
+                         "       quellor-bench --generate[-crlf] N FILE.cnc\n");
     return 2;
 }
 
@@ -190,7 +194,9 @@ int Usage() {
 int main(int argc, char** argv) {
     std::vector<std::string> Args(argv + 1, argv + argc);
     if (Args.size() == 3 && Args[0] == "--generate")
-        return Generate(std::atol(Args[1].c_str()), Args[2]);
+        return Generate(std::atol(Args[1].c_str()), Args[2], "\n");
+    if (Args.size() == 3 && Args[0] == "--generate-crlf")
+        return Generate(std::atol(Args[1].c_str()), Args[2], "\r\n");
     bool WithFloor = !Args.empty() && Args[0] == "--floor";
     if (WithFloor)
         Args.erase(Args.begin());

@@ -3,6 +3,7 @@
 #include "TForm1.h"
 
 #include <cmath>
+#include <new>
 
 using namespace Run;
 
@@ -16,7 +17,11 @@ constexpr const char* Completion_Message = "Процесс завершен ус
 // The conversion run: one synchronous pass over the G-code buffer that writes
 // one LINE for each examined line from the first coordinate word on, saves the
 // DXF document, tells the user and closes the window.
-void TForm1::Convert_StartClick(TObject* /*Sender*/) {
+//
+// A drawing too large for the memory that the process can get stops the run
+// with "Out of memory", and the part of it already made is given back: a
+// drawing that cannot be held whole can never be saved.
+void TForm1::Convert_StartClick(TObject* /*Sender*/) try {
     std::int32_t Line_Count;
 
     DXF_3D->Clear();
@@ -66,4 +71,7 @@ void TForm1::Convert_StartClick(TObject* /*Sender*/) {
     Write_End();
     ShowMessage(Completion_Message);
     Close();
+} catch (const std::bad_alloc&) {
+    DXF_3D->Clear();
+    throw;
 }

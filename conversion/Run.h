@@ -2,11 +2,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The conversion state: shared by the window's handlers, the coordinate
 // scanners and the DXF writer, which read and write it directly. Texts are
 // 8-bit and taken as they stand; a coordinate is the text that followed its
 // axis letter in the G-code, never a number.
+//
+// Line_Text and the six coordinates are views: of the G-code buffer's lines,
+// which a run never changes, or of the start value "0.000". A run sets them
+// before it reads them, and nothing else reads them.
 namespace Run {
 
 // Full path of the chosen G-code file.
@@ -14,15 +19,15 @@ inline std::string Cnc_File;
 // Full path of the DXF file to write.
 inline std::string Dxf_File;
 // The current point: the text of the most recent X, Y and Z word.
-inline std::string X_New;
-inline std::string Y_New;
-inline std::string Z_New;
+inline std::string_view X_New;
+inline std::string_view Y_New;
+inline std::string_view Z_New;
 // The previous point: where the next LINE starts.
-inline std::string X_Old;
-inline std::string Y_Old;
-inline std::string Z_Old;
+inline std::string_view X_Old;
+inline std::string_view Y_Old;
+inline std::string_view Z_Old;
 // The G-code line being scanned.
-inline std::string Line_Text;
+inline std::string_view Line_Text;
 // 0-based index of the G-code line being processed.
 inline std::int32_t Line_Index = 0;
 // Number of characters in Line_Text: the end of the line for the scanners.

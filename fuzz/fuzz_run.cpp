@@ -1,9 +1,10 @@
 // Converts arbitrary bytes as a G-code program through the window's own run
-// (load, Convert_StartClick, save) and checks the DXF file: 26 + 16 x n lines
-// for n examined lines from the first coordinate word on, the file's bytes
-// split at CR LF give back the DXF buffer, and every coordinate value is
-// "0.000" or a piece of one input line.
+// (load, Convert_StartClick, save) and checks the DXF file: the file's bytes
+// split at CR LF give back the DXF buffer, which holds 26 + 16 x n lines for
+// the n LINEs that the slow model of the conversion makes, each with the
+// model's coordinate texts.
 
+#include "ConversionModel.h"
 #include "FuzzFile.h"
 #include "LoadModel.h"
 #include "ModalBoxes.h"
@@ -21,15 +22,6 @@ namespace {
 [[noreturn]] void Fail(const char* What) {
     std::fprintf(stderr, "%s\n", What);
     std::abort();
-}
-
-// The number of LINEs: one for each examined line (all but the first) from
-// the first that holds an upper-case X, Y or Z on.
-std::size_t ExpectedLineEntities(const std::vector<std::string>& Lines) {
-    for (std::size_t I = 1; I < Lines.size(); ++I)
-        if (Lines[I].substr(0, TStrings::MaxLineRead).find_first_of("XYZ") != std::string::npos)
-            return Lines.size() - I;
-    return 0;
 }
 
 std::vector<std::string> SplitAtCrLf(const std::string& Bytes) {
@@ -73,18 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             Fail("the file and the DXF buffer differ");
 
     const auto Input = ModelLines(std::string_view(reinterpret_cast<const char*>(Data), Size));
-    const std::size_t Entities = ExpectedLineEntities(Input);
-    if (FileLines.size() != 26 + 16 * Entities)
+    const std::vector<LineCoordinates> Entities = ModelConversion(Input);
+    if (FileLines.size() != 26 + 16 * Entities.size())
         Fail("the DXF file does not have 26 + 16 x n lines");
-
-    std::string Joined; // the examined input lines, as read, each followed by LF
-    for (std::size_t I = 1; I < Input.size(); ++I)
-        Joined += Input[I].substr(0, TStrings::MaxLineRead) + "\n";
-    for (std::size_t Entity = 0; Entity < Entities; ++Entity)
-        for (std::size_t Value = 4; Value <= 14; Value += 2) {
-            const std::string& Text = FileLines[23 + 16 * Entity + Value];
-            if (Text != "0.000" && Joined.find(Text) == std::string::npos)
-                Fail("a coordinate is no piece of an input line");
-        }
+    for (std::size_t Entity = 0; Entity < Entities.size(); ++Entity)
+        for (std::size_t Value = 0; Value < 6; ++Value)
+            if (FileLines[23 + 16 * Entity + 4 + 2 * Value] != Entities[Entity][Value])
+                Fail("a coordinate differs from the model's");
     return 0;
 }

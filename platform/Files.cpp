@@ -55,9 +55,9 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName) {
     // instead of never, and its new size or change time refuses it below.
     const auto Size = static_cast<std::size_t>(Before.st_size);
     GrowableArray<char> Bytes;
-    Bytes.reserve(Size + 1);
-    while (Bytes.size() < Size + 1) {
-        const std::size_t Have = Bytes.size();
+    Bytes.resize_uninitialized(Size + 1);
+    std::size_t Have = 0;
+    while (Have < Size + 1) {
         const ssize_t Got = ::read(File.get(), Bytes.data() + Have, Size + 1 - Have);
         if (Got < 0 && errno == EINTR)
             continue;
@@ -65,13 +65,14 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName) {
             throw EReadError();
         if (Got == 0)
             break;
-        Bytes.resize_uninitialized(Have + static_cast<std::size_t>(Got));
+        Have += static_cast<std::size_t>(Got);
     }
+    Bytes.resize_uninitialized(Have);
 
     struct stat After {};
     if (::fstat(File.get(), &After) != 0)
         throw EReadError();
-    if (Bytes.size() != Size || !SameFile(Before, After))
+    if (Have != Size || !SameFile(Before, After))
         throw EFOpenError(ExpandFileName(FileName), "The file changed while it was read");
     return Bytes;
 }

@@ -5,7 +5,7 @@
 #include "OutputFile.h"
 
 #include <algorithm>
-#include <climits>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,8 +13,10 @@ namespace {
 
 // The position of the first CR or LF in Data[From, End), or End. Eight bytes
 // are tested at a time: a byte equal to CR or LF turns to zero under XOR, and
-// (x - 0x01..) & ~x & 0x80.. marks the zero bytes of x.
+// (x - 0x01..) & ~x & 0x80.. marks the zero bytes of x, the first of them
+// exactly (a borrow only reaches the bytes above a zero byte).
 std::size_t FindLineBreak(const char* Data, std::size_t From, std::size_t End) {
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
     constexpr std::uint64_t Ones = 0x0101010101010101ULL;
     constexpr std::uint64_t Highs = 0x8080808080808080ULL;
     std::size_t I = From;
@@ -23,8 +25,9 @@ std::size_t FindLineBreak(const char* Data, std::size_t From, std::size_t End) {
         std::memcpy(&Word, Data + I, 8);
         const std::uint64_t Cr = Word ^ (Ones * '\r');
         const std::uint64_t Lf = Word ^ (Ones * '\n');
-        if ((((Cr - Ones) & ~Cr) | ((Lf - Ones) & ~Lf)) & Highs)
-            break;
+        const std::uint64_t Found = ((Cr - Ones) & ~Cr) | ((Lf - Ones) & ~Lf);
+        if (Found & Highs)
+            return I + static_cast<std::size_t>(__builtin_ctzll(Found & Highs)) / 8;
     }
     while (I < End && Data[I] != '\r' && Data[I] != '\n')
         ++I;
@@ -33,59 +36,21 @@ std::size_t FindLineBreak(const char* Data, std::size_t From, std::size_t End) {
 
 } // namespace
 
-void TStrings::Clear() {
-    last_read_ = SIZE_MAX;
+void TStrings::Clear() noexcept {
     store_.clear();
-    lengths_.clear();
-    checkpoints_.clear();
-    long_lengths_.clear();
+    index_.Clear();
 }
 
 void TStrings::AddCopyOf(std::string_view Text) {
     Append(std::string(Text));
 }
 
-void TStrings::AddCheckpoint(std::size_t Offset) {
-    // Count() is an int: the list stops short of INT_MAX lines.
-    if (lengths_.size() > static_cast<std::size_t>(INT_MAX) - CheckpointEvery)
-        throw std::length_error("Too many lines");
-    checkpoints_.push_back(Offset);
-}
-
-void TStrings::AddLongLength(std::size_t Length) {
-    long_lengths_.push_back({lengths_.size(), Length});
-    lengths_.push_back(LongLine);
-}
-
-std::size_t TStrings::LengthAt(std::size_t Index) const {
-    std::uint8_t Short = lengths_[Index];
-    if (Short != LongLine)
-        return Short;
-    const LongLength* First = long_lengths_.data();
-    const LongLength* Last = First + long_lengths_.size();
-    const LongLength* Found = std::lower_bound(
-        First, Last, Index, [](const LongLength& Entry, std::size_t I) { return Entry.Index < I; });
-    return Found->Length;
-}
-
-std::size_t TStrings::OffsetOf(std::size_t Index) const {
-    if (last_read_ != SIZE_MAX && Index == last_read_ + 1)
-        return last_read_offset_ + LengthAt(last_read_) + 2;
-    std::size_t Block = Index / CheckpointEvery;
-    std::size_t Offset = checkpoints_[Block];
-    for (std::size_t I = Block * CheckpointEvery; I < Index; ++I)
-        Offset += LengthAt(I) + 2;
-    return Offset;
-}
-
 std::string_view TStrings::Strings(int Index) const {
     if (Index < 0 || Index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
-    auto I = static_cast<std::size_t>(Index);
-    std::size_t Length = std::min<std::size_t>(LengthAt(I), MaxLineRead);
-    last_read_offset_ = OffsetOf(I);
-    last_read_ = I;
-    return {store_.data() + last_read_offset_, Length};
+    const auto I = static_cast<std::size_t>(Index);
+    const std::size_t Length = std::min<std::size_t>(index_.Length(I), MaxLineRead);
+    return {store_.data() + index_.Offset(I), Length};
 }
 
 void TStrings::LoadFromFile(const std::string& FileName) {
@@ -95,46 +60,54 @@ void TStrings::LoadFromFile(const std::string& FileName) {
         End = static_cast<std::size_t>(static_cast<const char*>(Nul) - Bytes.data());
 
     TStrings Loaded;
-    if (!Loaded.AdoptCrLfText(Bytes, End))
-        Loaded.CopyLines(Bytes.data(), End);
+    Loaded.TakeText(Bytes, End);
     *this = std::move(Loaded);
 }
 
-// A text whose every line ends in CR LF, the last one included, is already
-// laid out as the store: it becomes the store without a copy. Returns false,
-// with the list empty, for any other text.
-bool TStrings::AdoptCrLfText(GrowableArray<char>& Bytes, std::size_t End) {
+// Makes the text Bytes[0, End) the store, in place: its lines end in CR LF, a
+// lone LF or a lone CR, and a break at the very end adds no empty line. A
+// first pass indexes the lines where they will stand once every break is CR
+// LF; a second pass, from the end, moves each line there and writes its CR LF.
+// A text whose lines all end in CR LF already stands there and is not moved.
+void TStrings::TakeText(GrowableArray<char>& Bytes, std::size_t End) {
     const char* Data = Bytes.data();
     std::size_t Start = 0;
+    std::size_t Added = 0; // bytes that the breaks so far need beyond their own
+    bool LastHasBreak = true;
     while (Start < End) {
         const std::size_t Break = FindLineBreak(Data, Start, End);
-        if (Break + 1 >= End || Data[Break] != '\r' || Data[Break + 1] != '\n') {
-            Clear();
-            return false;
-        }
-        AppendLength(Start, Break - Start);
-        Start = Break + 2;
-    }
-    Bytes.resize_uninitialized(End);
-    Bytes.shrink_to_fit();
-    store_ = std::move(Bytes);
-    return true;
-}
-
-// Appends the lines of Data[0, End), which end in CR LF, a lone LF or a lone
-// CR; a break at the very end adds no empty line.
-void TStrings::CopyLines(const char* Data, std::size_t End) {
-    store_.reserve(End + End / 16 + 2);
-    std::size_t Start = 0;
-    while (Start < End) {
-        const std::size_t Break = FindLineBreak(Data, Start, End);
-        Add(std::string_view(Data + Start, Break - Start));
-        if (Break == End)
+        index_.Append(Start + Added, Break - Start);
+        if (Break == End) {
+            Added += LineIndex::BreakSize;
+            LastHasBreak = false;
             break;
+        }
         const bool CrLf = Data[Break] == '\r' && Break + 1 < End && Data[Break + 1] == '\n';
+        Added += CrLf ? 0 : 1;
         Start = Break + (CrLf ? 2 : 1);
     }
-    store_.shrink_to_fit();
+
+    const std::size_t Size = End + Added;
+    Bytes.resize_uninitialized(Size);
+    char* Text = Bytes.data();
+    std::size_t OldEnd = End;  // where the line and its break end in the text
+    std::size_t NewEnd = Size; // and where they will end in the store
+    for (std::size_t Line = index_.Count(); OldEnd != NewEnd; --Line) {
+        const std::size_t Length = index_.Length(Line - 1);
+        std::size_t BreakLength = 0;
+        if (Line < index_.Count() || LastHasBreak)
+            BreakLength =
+                Text[OldEnd - 1] == '\n' && OldEnd >= 2 && Text[OldEnd - 2] == '\r' ? 2 : 1;
+        const std::size_t OldStart = OldEnd - BreakLength - Length;
+        const std::size_t NewStart = NewEnd - LineIndex::BreakSize - Length;
+        std::memmove(Text + NewStart, Text + OldStart, Length);
+        Text[NewStart + Length] = '\r';
+        Text[NewStart + Length + 1] = '\n';
+        OldEnd = OldStart;
+        NewEnd = NewStart;
+    }
+    Bytes.shrink_to_fit();
+    store_ = std::move(Bytes);
 }
 
 void TStrings::SaveToFile(const std::string& FileName) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GrowableArray.h"
+#include "LineIndex.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,21 +12,21 @@
 // An ordered list of 8-bit text lines, indexed from 0.
 //
 // All lines are kept in one byte store, each followed by CR LF, exactly as
-// they are saved, so that saving is one pass of large writes over the store.
-// Each line is known by its length: one byte per line for lines shorter than
-// 255 bytes, with the lengths of longer lines kept aside, and the offset of
-// every 32nd line kept as a checkpoint. Reading a line sums at most 31
-// lengths and hands out a view into the store; adding a line copies its bytes
-// to the end of the store. No line costs a heap allocation of its own.
+// they are saved, so that saving is one pass of large writes over the store;
+// a LineIndex knows where each line starts. Reading a line hands out a view
+// into the store; adding a line copies its bytes to the end of the store. No
+// line costs a heap allocation of its own.
 class TStrings {
 public:
     // A line is read as at most this many of its first characters.
     static constexpr int MaxLineRead = 4096;
 
-    // Afterwards the list holds no line.
-    void Clear();
+    // Afterwards the list holds no line, and its memory is given back.
+    void Clear() noexcept;
 
-    // Appends Text unchanged as the new last line; an empty text makes an empty line.
+    // Appends Text unchanged as the new last line; an empty text makes an
+    // empty line. Raises std::bad_alloc when memory runs out and
+    // std::length_error when the list is full, and then adds nothing.
     [[gnu::always_inline]] void Add(std::string_view Text) {
         if (InStore(Text.data())) [[unlikely]]
             AddCopyOf(Text);
@@ -38,11 +39,11 @@ public:
     // next changes.
     std::string_view Strings(int Index) const;
 
-    int Count() const { return static_cast<int>(lengths_.size()); }
+    int Count() const { return static_cast<int>(index_.Count()); }
 
     // Replaces the lines with those of the file, or raises EFOpenError (or
-    // EReadError) and leaves the list as it was; a file that changes while
-    // it is read is refused. Bytes are taken as they are;
+    // EReadError, or std::bad_alloc) and leaves the list as it was; a file
+    // that changes while it is read is refused. Bytes are taken as they are;
     // CR LF, a lone LF and a lone CR each end a line; a break at the very end
     // adds no empty line; the content ends at the first NUL byte.
     void LoadFromFile(const std::string& FileName);
@@ -57,58 +58,53 @@ public:
     std::uint64_t SavedSize() const { return store_.size(); }
 
 private:
-    static constexpr std::size_t CheckpointEvery = 32;
-    static constexpr std::uint8_t LongLine = 255;
-
-    struct LongLength {
-        std::size_t Index;
-        std::size_t Length;
-    };
-
-    // Records the length of a new last line that starts at Offset in the store.
-    void AppendLength(std::size_t Offset, std::size_t Length) {
-        if (lengths_.size() % CheckpointEvery == 0)
-            AddCheckpoint(Offset);
-        if (Length < LongLine)
-            lengths_.push_back(static_cast<std::uint8_t>(Length));
-        else
-            AddLongLength(Length);
-    }
-    // Appends a text that lies outside the store; a failed Append adds nothing.
+    // Appends a text that lies outside the store.
     [[gnu::always_inline]] void Append(std::string_view Text) {
         const std::size_t Offset = store_.size();
-        char* Room = store_.extend(Text.size() + 2);
-        if (!Text.empty())
-            std::memcpy(Room, Text.data(), Text.size());
+        char* Room = store_.extend(Text.size() + LineIndex::BreakSize);
+        CopyBytes(Room, Text.data(), Text.size());
         Room[Text.size()] = '\r';
         Room[Text.size() + 1] = '\n';
         try {
-            AppendLength(Offset, Text.size());
+            index_.Append(Offset, Text.size());
         } catch (...) {
             store_.resize_uninitialized(Offset);
             throw;
         }
     }
+
+    // Copies Size bytes; the short texts that make most of a drawing are
+    // copied without a call, in at most two overlapping moves.
+    [[gnu::always_inline]] static void CopyBytes(char* To, const char* From, std::size_t Size) {
+        if (Size > 16) {
+            std::memcpy(To, From, Size);
+        } else if (Size >= 8) {
+            std::uint64_t Head, Tail;
+            std::memcpy(&Head, From, 8);
+            std::memcpy(&Tail, From + Size - 8, 8);
+            std::memcpy(To, &Head, 8);
+            std::memcpy(To + Size - 8, &Tail, 8);
+        } else if (Size >= 4) {
+            std::uint32_t Head, Tail;
+            std::memcpy(&Head, From, 4);
+            std::memcpy(&Tail, From + Size - 4, 4);
+            std::memcpy(To, &Head, 4);
+            std::memcpy(To + Size - 4, &Tail, 4);
+        } else if (Size > 0) {
+            To[0] = From[0];
+            To[Size / 2] = From[Size / 2];
+            To[Size - 1] = From[Size - 1];
+        }
+    }
+
     // Growing the store would move a text that lies in it: it is copied first.
     void AddCopyOf(std::string_view Text);
     bool InStore(const char* Text) const {
         const std::less<const char*> Before;
         return !Before(Text, store_.data()) && Before(Text, store_.data() + store_.size());
     }
-    void AddCheckpoint(std::size_t Offset);
-    bool AdoptCrLfText(GrowableArray<char>& Bytes, std::size_t End);
-    void CopyLines(const char* Data, std::size_t End);
-    void AddLongLength(std::size_t Length);
-    std::size_t LengthAt(std::size_t Index) const;
-    std::size_t OffsetOf(std::size_t Index) const;
+    void TakeText(GrowableArray<char>& Bytes, std::size_t End);
 
     GrowableArray<char> store_;
-    GrowableArray<std::uint8_t> lengths_;
-    GrowableArray<std::uint64_t> checkpoints_;
-    GrowableArray<LongLength> long_lengths_;
-
-    // The line last read and where it starts: reading the next line, as a
-    // walk over the list does, costs one addition.
-    mutable std::size_t last_read_ = SIZE_MAX;
-    mutable std::size_t last_read_offset_ = 0;
+    LineIndex index_;
 };

@@ -1,6 +1,7 @@
 // Files a user may pick that are no tidy G-code program, each through the
 // window's own path: chosen in the dialog, loaded, converted and saved.
 
+#include "MemoryBudget.h"
 #include "Run.h"
 #include "TForm1.h"
 #include "TempDir.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -167,6 +169,51 @@ TEST(BadFolders, AFolderNamedCncIsOpenedByTheDialogNotLoaded) {
     EXPECT_EQ(Answers, 1);
     EXPECT_EQ(Shown.toStdString(), Dir.File("folder.cnc"));
     EXPECT_EQ(Run::Cnc_File, "");
+}
+
+std::size_t ResidentBytes() {
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    while (std::getline(Status, Line))
+        if (Line.rfind("VmRSS:", 0) == 0)
+            return std::stoull(Line.substr(6)) * 1024;
+    return 0;
+}
+
+// A small program whose drawing would take gigabytes: the drawing repeats the
+// last coordinate texts for every line. Under a memory ceiling lowered for the
+// test, the run ends in the error box, writes nothing and gives the memory of
+// the drawing back; the window goes on working.
+TEST(BadSizes, ADrawingLargerThanTheMemoryEndsInOutOfMemory) {
+    TempDir Dir;
+    std::string Program = "%\n";
+    for (const char* Axis : {"X", "Y", "Z"})
+        Program += Axis + std::string(4095, '7') + "\n";
+    Program += std::string(250000, '\n'); // about 6 GB of drawing
+    WriteBytes(Dir.File("part.cnc"), Program);
+    WriteBytes(Dir.File("small.cnc"), "%\nX1\n");
+    TForm1 Form;
+    Form.show();
+    ASSERT_TRUE(Choose(Form, Dir.File("part.cnc")).empty());
+
+    const std::size_t Before = ResidentBytes();
+    SetMemoryCeiling(Before + (256 << 20));
+    const std::vector<SeenBox> Boxes = Convert(Form);
+    SetMemoryCeiling(std::nullopt);
+
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text.toStdString(), "Out of memory.");
+    EXPECT_TRUE(Boxes[0].HasIcon);
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(Form.DXF_3D->Lines.Count(), 0) << "the drawing is given up";
+    EXPECT_LT(ResidentBytes(), Before + (64 << 20)) << "and its memory given back";
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"part.cnc", "small.cnc"}));
+
+    ASSERT_TRUE(Choose(Form, Dir.File("small.cnc")).empty());
+    const std::vector<SeenBox> Done = Convert(Form);
+    ASSERT_EQ(Done.size(), 1u);
+    EXPECT_FALSE(Done[0].HasIcon);
+    EXPECT_EQ(Form.DXF_3D->Lines.Count(), 26 + 16);
 }
 
 struct SaveCase {

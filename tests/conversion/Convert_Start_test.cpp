@@ -1,3 +1,4 @@
+#include "ConversionModel.h"
 #include "Exceptions.h"
 #include "ModalBoxes.h"
 #include "Run.h"
@@ -57,6 +58,41 @@ TEST_P(GoldenPairs, TheDxfFileIsTheExpectedOneByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Convert_Start, GoldenPairs,
                          ::testing::Values("four_lines", "empty", "one_line", "first_line_only",
                                            "scanner_walk", "leading_lines"));
+
+// Lines packed with axis letters, where each scan starts inside the value
+// that the scan before it took: the drawing holds what the scanner rule gives.
+TEST_F(ConvertStart, LetterPackedLinesGiveWhatTheScannerRuleGives) {
+    std::vector<std::string> Lines = {
+        "%",
+        std::string(4096, 'X'),
+        std::string(5000, 'Y'),
+        "XXXX5",
+        "XYXYXY1",
+        "ZZZ YYY XXX",
+        "YXYXYXZF1",
+        "Z5Y3X2Z1X",
+        "XX1 XX2 X",
+        "ZYZYZYZ",
+        "XZXZ9XZ",
+    };
+    std::string Mixed; // 4,000 characters of the letters, the stops and digits
+    for (int I = 0; I < 4000; ++I)
+        Mixed += "XYZF 1XX.YZZX"[(I * 7 + I / 13) % 13];
+    Lines.push_back(Mixed);
+    Lines.push_back(std::string(3000, 'X') + "Y" + std::string(2000, 'X'));
+    Load(Lines);
+    ModalBoxDismisser Boxes;
+    Form.Convert_StartClick(&Form);
+
+    const std::vector<LineCoordinates> Expected = ModelConversion(Lines);
+    const TStrings& Dxf = Form.DXF_3D->Lines;
+    ASSERT_EQ(Dxf.Count(), static_cast<int>(26 + 16 * Expected.size()));
+    for (std::size_t Entity = 0; Entity < Expected.size(); ++Entity)
+        for (std::size_t Value = 0; Value < 6; ++Value)
+            EXPECT_EQ(Dxf.Strings(static_cast<int>(23 + 16 * Entity + 4 + 2 * Value)),
+                      Expected[Entity][Value])
+                << "LINE " << Entity << ", coordinate " << Value;
+}
 
 TEST_F(ConvertStart, TheGaugeShowsEachWholePercentageAfterEachLine) {
     Load({"%", "G0X1", "X2", "X3", "X4", "X5", "X6", "X7"});

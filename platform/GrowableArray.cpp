@@ -39,7 +39,7 @@ std::size_t RoundUp(std::size_t Bytes) {
 }
 
 void* Resize(void* Block, std::size_t OldBytes, std::size_t NewBytes) {
-    if (NewBytes > OldBytes && IsMapping(NewBytes))
+    if (NewBytes > OldBytes)
         CheckMemoryFor(NewBytes - OldBytes);
 
     if (!IsMapping(OldBytes) && !IsMapping(NewBytes)) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "MemoryBudget.h"
 #include <algorithm>
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -96,6 +98,7 @@ public:
     // that appending one value at a time costs a constant time on average;
     // raises std::bad_alloc and changes nothing when it cannot.
     void make_room(std::size_t Count) {
+        CheckRoomRequest();
         if (Count <= room())
             return;
         const std::size_t Needed = size_ + Count;

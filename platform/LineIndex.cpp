@@ -6,37 +6,56 @@
 #include <stdexcept>
 
 void LineIndex::Clear() noexcept {
-    lengths_.clear();
-    checkpoints_.clear();
+    count_ = 0;
+    halves_.clear();
+    bytes_.clear();
     long_lengths_.clear();
-    last_found_ = SIZE_MAX;
+    checkpoints_.clear();
+    last_index_ = SIZE_MAX;
 }
 
 // Makes room in every array that the line needs before it changes any, so
 // that a failure leaves the index as it was.
 void LineIndex::AppendWithRoom(std::size_t Offset, std::size_t Length) {
-    const std::size_t Index = lengths_.size();
-    const bool Checkpoint = Index % CheckpointEvery == 0;
-    const bool Long = Length >= LongLine;
+    const std::size_t Index = count_;
     // Count() is an int: the list stops short of INT_MAX lines.
     if (Index >= static_cast<std::size_t>(INT_MAX))
         throw std::length_error("Too many lines");
+    const bool NewCheckpoint = Index % CheckpointEvery == 0;
+    const bool NewByte = Index % 2 == 0;
+    const std::uint8_t Half = Length < Escape ? static_cast<std::uint8_t>(Length) : Escape;
+    const std::uint8_t Byte = Length < Long ? static_cast<std::uint8_t>(Length) : Long;
 
-    lengths_.make_room(1);
-    if (Checkpoint)
+    if (NewByte)
+        halves_.make_room(1);
+    if (NewCheckpoint)
         checkpoints_.make_room(1);
-    if (Long)
+    if (Half == Escape)
+        bytes_.make_room(1);
+    if (Byte == Long)
         long_lengths_.make_room(1);
 
-    if (Checkpoint)
-        checkpoints_.push_back_reserved(Offset);
-    if (Long)
+    if (NewCheckpoint)
+        checkpoints_.push_back_reserved({Offset, bytes_.size()});
+    if (Half == Escape)
+        bytes_.push_back_reserved(Byte);
+    if (Byte == Long)
         long_lengths_.push_back_reserved({Index, Length});
-    lengths_.push_back_reserved(Long ? LongLine : static_cast<std::uint8_t>(Length));
+    if (NewByte)
+        halves_.push_back_reserved(Half);
+    else
+        halves_[Index / 2] |= static_cast<std::uint8_t>(Half << 4);
+    count_ = Index + 1;
     CheckInvariant();
 }
 
-std::size_t LineIndex::LongLength(std::size_t Index) const {
+std::size_t LineIndex::LengthAt(std::size_t Index, std::size_t& Byte) const {
+    const std::uint8_t Half = (halves_[Index / 2] >> (Index % 2 * 4)) & 0x0F;
+    if (Half != Escape)
+        return Half;
+    const std::uint8_t Length = bytes_[Byte++];
+    if (Length != Long)
+        return Length;
     const LongEntry* First = long_lengths_.data();
     const LongEntry* Last = First + long_lengths_.size();
     const LongEntry* Found = std::lower_bound(
@@ -45,26 +64,31 @@ std::size_t LineIndex::LongLength(std::size_t Index) const {
     return Found->Length;
 }
 
-std::size_t LineIndex::Offset(std::size_t Index) const {
-    std::size_t Result;
-    if (last_found_ != SIZE_MAX && Index == last_found_ + 1) {
-        Result = last_offset_ + Length(last_found_) + BreakSize;
+LineIndex::Line LineIndex::Find(std::size_t Index) const {
+    Line Found;
+    std::size_t Byte;
+    if (last_index_ != SIZE_MAX && Index == last_index_ + 1) {
+        Found.Offset = last_.Offset + last_.Length + BreakSize;
+        Byte = last_next_byte_;
     } else {
-        const std::size_t Block = Index / CheckpointEvery;
-        Result = checkpoints_[Block];
-        for (std::size_t I = Block * CheckpointEvery; I < Index; ++I)
-            Result += Length(I) + BreakSize;
+        const Checkpoint& From = checkpoints_[Index / CheckpointEvery];
+        Found.Offset = From.Offset;
+        Byte = From.BytesBefore;
+        for (std::size_t I = Index / CheckpointEvery * CheckpointEvery; I < Index; ++I)
+            Found.Offset += LengthAt(I, Byte) + BreakSize;
     }
-    last_found_ = Index;
-    last_offset_ = Result;
-    return Result;
+    Found.Length = LengthAt(Index, Byte);
+    last_index_ = Index;
+    last_ = Found;
+    last_next_byte_ = Byte;
+    return Found;
 }
 
 // In debug builds: the arrays agree after each line that touched more than
-// the lengths.
+// its half byte.
 void LineIndex::CheckInvariant() const {
-    assert(checkpoints_.size() == (lengths_.size() + CheckpointEvery - 1) / CheckpointEvery);
-    assert(lengths_.size() == 0 || lengths_[lengths_.size() - 1] != LongLine ||
-           (long_lengths_.size() > 0 &&
-            long_lengths_[long_lengths_.size() - 1].Index == lengths_.size() - 1));
+    assert(halves_.size() == (count_ + 1) / 2);
+    assert(checkpoints_.size() == (count_ + CheckpointEvery - 1) / CheckpointEvery);
+    assert(long_lengths_.size() <= bytes_.size());
+    assert(long_lengths_.size() == 0 || long_lengths_[long_lengths_.size() - 1].Index < count_);
 }

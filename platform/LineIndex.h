@@ -8,22 +8,28 @@
 // Where each line of a list starts in the list's byte store, and how long it
 // is. In the store every line is followed by a two-byte break (CR LF).
 //
-// A line's length takes one byte when it is shorter than 255; longer lengths
-// are kept aside, in the order of their lines. The offset of every 256th line
-// is kept as a checkpoint. Finding a line sums at most 255 lengths from its
-// checkpoint; finding the line after the one found last costs one addition,
-// so that a walk over the list is as fast as the store.
+// A length shorter than 15, as most lines of a drawing are, takes half a
+// byte; a longer one adds a byte of its own, and one of 255 or more an entry
+// in a table of long lengths, in the order of their lines. Every 256th line
+// has a checkpoint: its offset and how many lengths of a byte come before it.
+// Finding a line sums at most 255 lengths from its checkpoint; finding the
+// line after the one found last costs one addition, so that a walk over the
+// list is as fast as the store.
 //
 // Appending either records the whole line or, when memory runs out or the
 // list would count more lines than an int holds, raises and records nothing:
-// the index never holds a length without its checkpoint or long length.
+// no array ever holds a part of a line without the rest.
 class LineIndex {
 public:
     static constexpr std::size_t BreakSize = 2;
     static constexpr std::size_t CheckpointEvery = 256;
-    static constexpr std::uint8_t LongLine = 255;
 
-    std::size_t Count() const { return lengths_.size(); }
+    struct Line {
+        std::size_t Offset;
+        std::size_t Length;
+    };
+
+    std::size_t Count() const { return count_; }
 
     // Afterwards the index holds no line and no memory.
     void Clear() noexcept;
@@ -32,37 +38,49 @@ public:
     // the line before it and its break end. Raises std::bad_alloc or
     // std::length_error ("Too many lines") and records nothing.
     void Append(std::size_t Offset, std::size_t Length) {
-        const std::size_t Index = lengths_.size();
-        if (Index % CheckpointEvery == 0 || Length >= LongLine || lengths_.room() == 0) [[unlikely]]
+        const std::size_t Index = count_;
+        if (Index % CheckpointEvery == 0 || Length >= Escape ||
+            (Index % 2 == 0 && halves_.room() == 0)) [[unlikely]] {
             AppendWithRoom(Offset, Length);
+            return;
+        }
+        if (Index % 2 == 0)
+            halves_.push_back_reserved(static_cast<std::uint8_t>(Length));
         else
-            lengths_.push_back_reserved(static_cast<std::uint8_t>(Length));
+            halves_[Index / 2] |= static_cast<std::uint8_t>(Length << 4);
+        count_ = Index + 1;
     }
 
-    // The length of the line at Index (< Count()).
-    std::size_t Length(std::size_t Index) const {
-        const std::uint8_t Short = lengths_[Index];
-        return Short != LongLine ? Short : LongLength(Index);
-    }
-
-    // Where the line at Index (< Count()) starts in the store.
-    std::size_t Offset(std::size_t Index) const;
+    // The line at Index (< Count()).
+    Line Find(std::size_t Index) const;
 
 private:
+    static constexpr std::uint8_t Escape = 15; // the half byte of a longer line
+    static constexpr std::uint8_t Long = 255;  // its byte, for 255 or more
+
+    struct Checkpoint {
+        std::uint64_t Offset;
+        std::uint64_t BytesBefore; // lengths of a byte of the lines before
+    };
     struct LongEntry {
         std::size_t Index;
         std::size_t Length;
     };
 
     void AppendWithRoom(std::size_t Offset, std::size_t Length);
-    std::size_t LongLength(std::size_t Index) const;
+    // The length of the line at Index, whose byte, if it has one, is
+    // bytes_[Byte]; moves Byte past it.
+    std::size_t LengthAt(std::size_t Index, std::size_t& Byte) const;
     void CheckInvariant() const;
 
-    GrowableArray<std::uint8_t> lengths_;
-    GrowableArray<std::uint64_t> checkpoints_;
+    std::size_t count_ = 0;
+    GrowableArray<std::uint8_t> halves_; // line 2n in the low half of byte n
+    GrowableArray<std::uint8_t> bytes_;
     GrowableArray<LongEntry> long_lengths_;
+    GrowableArray<Checkpoint> checkpoints_;
 
-    // The line found last and where it starts.
-    mutable std::size_t last_found_ = SIZE_MAX;
-    mutable std::size_t last_offset_ = 0;
+    // The line found last, and the byte of the line after it.
+    mutable std::size_t last_index_ = SIZE_MAX;
+    mutable Line last_{};
+    mutable std::size_t last_next_byte_ = 0;
 };

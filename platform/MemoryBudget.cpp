@@ -16,6 +16,7 @@ constexpr std::size_t MiB = 1024 * 1024;
 constexpr std::size_t Unlimited = SIZE_MAX;
 
 std::optional<std::size_t> Ceiling;
+std::optional<int> RoomRequestsLeft;
 
 // A "Key:   N kB" line of a /proc status file, in bytes.
 std::optional<std::size_t> KiBFigure(const char* File, const std::string& Key) {
@@ -102,10 +103,24 @@ std::size_t AvailableMemory() {
 }
 
 void CheckMemoryFor(std::size_t Bytes) {
+    if (Bytes < MiB && !Ceiling)
+        return;
     if (Bytes > AvailableMemory())
         throw std::bad_alloc();
 }
 
 void SetMemoryCeiling(std::optional<std::size_t> Bytes) {
     Ceiling = Bytes;
+}
+
+void CheckRoomRequest() {
+    if (!RoomRequestsLeft)
+        return;
+    if (*RoomRequestsLeft == 0)
+        throw std::bad_alloc();
+    --*RoomRequestsLeft;
+}
+
+void FailRoomRequestsAfter(std::optional<int> Count) {
+    RoomRequestsLeft = Count;
 }

@@ -34,6 +34,27 @@ std::size_t FindLineBreak(const char* Data, std::size_t From, std::size_t End) {
     return I;
 }
 
+// The position just after the last CR or LF in Data[From, To), or From. The
+// zero bytes of x are marked exactly, without a borrow between bytes, by
+// ~(((x & 0x7f..) + 0x7f..) | x) & 0x80.., so that the last of them is found.
+std::size_t FindLastLineBreak(const char* Data, std::size_t From, std::size_t To) {
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t Lows = 0x7f7f7f7f7f7f7f7fULL;
+    const auto ZeroBytes = [](std::uint64_t X) { return ~(((X & Lows) + Lows) | X) & ~Lows; };
+    std::size_t I = To;
+    for (; I >= From + 8; I -= 8) {
+        std::uint64_t Word;
+        std::memcpy(&Word, Data + I - 8, 8);
+        const std::uint64_t Found =
+            ZeroBytes(Word ^ (Ones * '\r')) | ZeroBytes(Word ^ (Ones * '\n'));
+        if (Found)
+            return I - 8 + static_cast<std::size_t>(63 - __builtin_clzll(Found)) / 8 + 1;
+    }
+    while (I > From && Data[I - 1] != '\r' && Data[I - 1] != '\n')
+        --I;
+    return I;
+}
+
 } // namespace
 
 void TStrings::Clear() noexcept {
@@ -48,9 +69,8 @@ void TStrings::AddCopyOf(std::string_view Text) {
 std::string_view TStrings::Strings(int Index) const {
     if (Index < 0 || Index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
-    const auto I = static_cast<std::size_t>(Index);
-    const std::size_t Length = std::min<std::size_t>(index_.Length(I), MaxLineRead);
-    return {store_.data() + index_.Offset(I), Length};
+    const LineIndex::Line Line = index_.Find(static_cast<std::size_t>(Index));
+    return {store_.data() + Line.Offset, std::min<std::size_t>(Line.Length, MaxLineRead)};
 }
 
 void TStrings::LoadFromFile(const std::string& FileName) {
@@ -92,13 +112,13 @@ void TStrings::TakeText(GrowableArray<char>& Bytes, std::size_t End) {
     char* Text = Bytes.data();
     std::size_t OldEnd = End;  // where the line and its break end in the text
     std::size_t NewEnd = Size; // and where they will end in the store
-    for (std::size_t Line = index_.Count(); OldEnd != NewEnd; --Line) {
-        const std::size_t Length = index_.Length(Line - 1);
+    for (bool Last = true; OldEnd != NewEnd; Last = false) {
         std::size_t BreakLength = 0;
-        if (Line < index_.Count() || LastHasBreak)
+        if (!Last || LastHasBreak)
             BreakLength =
                 Text[OldEnd - 1] == '\n' && OldEnd >= 2 && Text[OldEnd - 2] == '\r' ? 2 : 1;
-        const std::size_t OldStart = OldEnd - BreakLength - Length;
+        const std::size_t OldStart = FindLastLineBreak(Text, 0, OldEnd - BreakLength);
+        const std::size_t Length = OldEnd - BreakLength - OldStart;
         const std::size_t NewStart = NewEnd - LineIndex::BreakSize - Length;
         std::memmove(Text + NewStart, Text + OldStart, Length);
         Text[NewStart + Length] = '\r';

@@ -1,9 +1,11 @@
 #include "Exceptions.h"
+#include "MemoryBudget.h"
 #include "TStrings.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,40 @@ TEST(TStrings, AddingALineOfTheListItselfCopiesIt) {
         List.Add(List.Strings(I));
     EXPECT_EQ(List.Count(), 1001);
     EXPECT_EQ(List.Strings(1000), "G0X1");
+}
+
+// An Add that fails at any of its requests for room, in the store or in the
+// index, adds nothing: the lines before it read and save as they were.
+TEST(TStrings, AnAddThatRunsOutOfMemoryAddsNothing) {
+    Lines Added;
+    for (int I = 0; I < 2000; ++I)
+        Added.push_back(std::string(static_cast<std::size_t>(I * 37 % 300), 'a' + I % 26));
+    TStrings List;
+    std::string Saved;
+    int Failed = 0;
+    for (std::size_t N = 0; N < Added.size(); ++N) {
+        for (int Granted = 0; List.Count() == static_cast<int>(N); ++Granted) {
+            FailRoomRequestsAfter(Granted);
+            try {
+                List.Add(Added[N]);
+            } catch (const std::bad_alloc&) {
+                ++Failed;
+                FailRoomRequestsAfter(std::nullopt);
+                ASSERT_EQ(List.Count(), static_cast<int>(N));
+                ASSERT_EQ(List.SavedSize(), Saved.size());
+                if (N > 0) {
+                    ASSERT_EQ(List.Strings(static_cast<int>(N - 1)), Added[N - 1]);
+                }
+            }
+        }
+        FailRoomRequestsAfter(std::nullopt);
+        Saved += Added[N] + "\r\n";
+    }
+    EXPECT_GT(Failed, 20);
+    EXPECT_EQ(AllLines(List), Added);
+    TempDir Dir;
+    List.SaveToFile(Dir.File("out.dxf"));
+    EXPECT_EQ(ReadBytes(Dir.File("out.dxf")), Saved);
 }
 
 TEST(TStrings, ClearLeavesNoLine) {

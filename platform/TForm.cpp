@@ -3,6 +3,8 @@
 #include "TApplication.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 
 bool TForm::event(QEvent* Event) {
     if (Event->type() == QEvent::WindowActivate && !activated_) {
@@ -11,4 +13,14 @@ bool TForm::event(QEvent* Event) {
             Application->Dispatch(on_activate_);
     }
     return QWidget::event(Event);
+}
+
+void TForm::keyPressEvent(QKeyEvent* Event) {
+    const bool Enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+    auto* Button = qobject_cast<QPushButton*>(focusWidget());
+    if (Enter && Button && Button->isEnabled()) {
+        Button->click();
+        return;
+    }
+    QWidget::keyPressEvent(Event);
 }

@@ -27,6 +27,9 @@ public:
 
 protected:
     bool event(QEvent* Event) override;
+    // Return and the keypad's Enter press the focused push button, as Space
+    // does, the way they do on Windows and in GTK programs.
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     std::function<void()> on_activate_;

@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+#include <QUrl>
 
 namespace {
 
@@ -12,6 +15,24 @@ QStringList NameFilters(const std::string& Filter) {
     for (qsizetype I = 0; I + 1 < Parts.size(); I += 2)
         Filters << Parts[I] + " (" + QString(Parts[I + 1]).replace(';', ' ') + ")";
     return Filters;
+}
+
+// The folder of the program chosen last in this run: the dialog opens there.
+QString LastFolder;
+
+// Where the dialog opens: the folder of the last program chosen, in this run
+// or, in a new run, as Qt's file dialog remembers it for the user (its
+// "lastVisited"); empty, for the folder it opens in by itself, when there is
+// no such folder.
+QString StartFolder() {
+    QString Folder = LastFolder;
+    if (Folder.isEmpty()) {
+        const QSettings Remembered(QSettings::UserScope, "QtProject");
+        const QUrl Visited = Remembered.value("FileDialog/lastVisited").toUrl();
+        if (Visited.isLocalFile())
+            Folder = Visited.toLocalFile();
+    }
+    return !Folder.isEmpty() && QFileInfo(Folder).isDir() ? Folder : QString();
 }
 
 } // namespace
@@ -27,8 +48,17 @@ bool TOpenDialog::Execute() {
     Dialog.setOption(QFileDialog::HideNameFilterDetails);
     Dialog.setNameFilters(NameFilters(Filter));
     Dialog.setSizeGripEnabled(true);
+    if (const QString Folder = StartFolder(); !Folder.isEmpty())
+        Dialog.setDirectory(Folder);
     if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
         return false;
-    FileName = QFile::encodeName(Dialog.selectedFiles().constFirst()).toStdString();
+    const QString Chosen = Dialog.selectedFiles().constFirst();
+    FileName = QFile::encodeName(Chosen).toStdString();
+    // A typed path does not move the dialog: it is moved to the chosen
+    // program's folder, which Qt then remembers for the next run.
+    if (const QFileInfo Program(Chosen); Program.absoluteDir().exists()) {
+        LastFolder = Program.absolutePath();
+        Dialog.setDirectory(LastFolder);
+    }
     return true;
 }

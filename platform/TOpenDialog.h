@@ -7,7 +7,9 @@ class QWidget;
 // The file-open dialog. Filter holds pairs "description|pattern", joined by
 // "|", as in "Cnc_Mill|*.cnc": the list of file types shows the descriptions
 // and the dialog shows only the names that match the chosen pattern. A typed
-// name of a file that does not exist is accepted.
+// name of a file that does not exist is accepted. The dialog opens in the
+// folder of the program chosen last, in this run or an earlier one, so that
+// a bare name is taken there.
 class TOpenDialog {
 public:
     explicit TOpenDialog(QWidget* Owner = nullptr) : owner_(Owner) {}

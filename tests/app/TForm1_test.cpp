@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,6 +174,38 @@ TEST_F(Window, ConvertWritesTheChosenProgramWhateverTheEditBoxSays) {
     EXPECT_EQ(Boxes.Seen()[0].Text, QString::fromUtf8("Процесс завершен успешно"));
     EXPECT_EQ(Form.Gauge1->Progress(), 100);
     EXPECT_FALSE(Form.isVisible());
+}
+
+TEST_F(Window, ReturnAndEnterPressTheFocusedButton) {
+    Form.show();
+    ASSERT_TRUE(WaitForExposed(Form));
+    struct Key {
+        Qt::Key Code;
+        Qt::KeyboardModifiers Modifiers;
+    };
+    // The keys go to the focused control of the active window, as a user's do.
+    const auto Press = [](QWidget* Focused, Key Pressed) {
+        Focused->activateWindow();
+        for (int I = 0; I < 200 && !Focused->isActiveWindow(); ++I)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        Focused->setFocus();
+        QKeyEvent Event(QEvent::KeyPress, Pressed.Code, Pressed.Modifiers);
+        QApplication::sendEvent(Focused, &Event);
+    };
+    for (const Key Key :
+         {Key{Qt::Key_Return, Qt::NoModifier}, Key{Qt::Key_Enter, Qt::KeypadModifier}}) {
+        ModalAnswerer Cancel([](QWidget* Dialog) { qobject_cast<QDialog*>(Dialog)->reject(); });
+        Press(Form.Open_File, Key);
+        EXPECT_EQ(Cancel.Answered(), 1) << "the file dialog opens, key " << Key.Code;
+
+        ModalBoxDismisser Boxes;
+        Press(Form.Convert_Start, Key);
+        ASSERT_EQ(Boxes.Seen().size(), 1u) << "the run ends in the error box, key " << Key.Code;
+        EXPECT_EQ(Boxes.Seen()[0].Text, "Cannot create file \"\". No such file or directory.");
+
+        Press(Form.File_Name, Key);
+        EXPECT_EQ(Boxes.Seen().size(), 1u) << "the edit box presses nothing";
+    }
 }
 
 TEST_F(Window, ClosingTheWindowWritesNothing) {

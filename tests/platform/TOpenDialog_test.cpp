@@ -3,9 +3,15 @@
 #include "TempDir.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -53,6 +59,53 @@ TEST(TOpenDialog, ATypedNameIsAcceptedWhetherOrNotTheFileExists) {
         EXPECT_TRUE(Dialog.Execute()) << Name;
         EXPECT_EQ(Dialog.FileName, Name);
     }
+}
+
+// A bare name is taken in the folder of the program chosen before, in the
+// same run and in the next one: the dialog opens there.
+TEST(TOpenDialog, ABareNameIsTakenInTheLastProgramsFolder) {
+    TempDir Dir;
+    std::filesystem::create_directory(Dir.Path() / "jobs");
+    const auto Choose = [](const std::string& Name) {
+        TOpenDialog Dialog;
+        Dialog.Filter = "Cnc_Mill|*.cnc";
+        ModalAnswerer Answer([&](QWidget* Window) { TypeInFileDialog(Window, Name); });
+        return Dialog.Execute() ? Dialog.FileName : "cancelled";
+    };
+    EXPECT_EQ(Choose(Dir.File("jobs/a.cnc")), Dir.File("jobs/a.cnc"));
+    EXPECT_EQ(Choose("b.cnc"), Dir.File("jobs/b.cnc")) << "a second dialog in this run";
+
+    // Two new runs of this program that share a home folder.
+    const auto InANewRun = [&](const std::string& Name) {
+        QProcess Run;
+        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+        Environment.insert("QUELLOR_TEST_HOME", QString::fromStdString(Dir.File("home")));
+        Environment.insert("QUELLOR_TYPED_NAME", QString::fromStdString(Name));
+        Run.setProcessEnvironment(Environment);
+        Run.setWorkingDirectory(QString::fromStdString(Dir.Path().string()));
+        Run.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_also_run_disabled_tests",
+                   "--gtest_filter=TOpenDialogInANewRun.DISABLED_ChoosesTheTypedName"});
+        Run.waitForFinished(60000);
+        const QString Output = QString::fromLocal8Bit(Run.readAllStandardOutput());
+        const qsizetype At = Output.indexOf("chosen: ");
+        return At < 0 ? Output.toStdString()
+                      : Output.mid(At + 8, Output.indexOf('\n', At) - At - 8).toStdString();
+    };
+    std::filesystem::create_directory(Dir.Path() / "home");
+    EXPECT_EQ(InANewRun("c.cnc"), Dir.File("c.cnc")) << "no memory yet: the current folder";
+    EXPECT_EQ(InANewRun(Dir.File("jobs/d.cnc")), Dir.File("jobs/d.cnc"));
+    EXPECT_EQ(InANewRun("e.cnc"), Dir.File("jobs/e.cnc")) << "the next run";
+}
+
+// Run only by the test above, as a new run of the program.
+TEST(TOpenDialogInANewRun, DISABLED_ChoosesTheTypedName) {
+    const std::string Name = std::getenv("QUELLOR_TYPED_NAME");
+    TOpenDialog Dialog;
+    Dialog.Filter = "Cnc_Mill|*.cnc";
+    ModalAnswerer Answer([&](QWidget* Window) { TypeInFileDialog(Window, Name); });
+    ASSERT_TRUE(Dialog.Execute());
+    std::printf("chosen: %s\n", Dialog.FileName.c_str());
 }
 
 TEST(TOpenDialog, CancelKeepsTheEarlierFileName) {

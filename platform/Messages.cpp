@@ -1,5 +1,6 @@
 #include "Messages.h"
 
+#include "MessageLabel.h"
 #include "TApplication.h"
 
 #include <QDialog>
@@ -26,19 +27,12 @@ public:
         setWindowTitle(QString::fromLocal8Bit(Application ? Application->Title() : std::string()));
         setModal(true);
 
-        auto* Label = new QLabel(QString::fromLocal8Bit(Text));
-        Label->setObjectName("Message");
-        Label->setWordWrap(true);
-        Label->setTextFormat(Qt::PlainText);
         // A text that fits in half the screen's width stays on one line;
         // a longer one wraps there.
         QScreen* Screen = QGuiApplication::primaryScreen();
-        if (Screen) {
-            const int Half = Screen->availableGeometry().width() / 2;
-            const int Natural = Label->fontMetrics().horizontalAdvance(Label->text()) + 1;
-            Label->setMinimumWidth(std::min(Natural, Half));
-            Label->setMaximumWidth(Half);
-        }
+        const int Half = Screen ? Screen->availableGeometry().width() / 2 : 640;
+        auto* Label = new MessageLabel(QString::fromLocal8Bit(Text), Half);
+        Label->setObjectName("Message");
 
         auto* Row = new QHBoxLayout;
         if (Icon) {

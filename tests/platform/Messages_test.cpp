@@ -1,3 +1,4 @@
+#include "MessageLabel.h"
 #include "Messages.h"
 #include "ModalBoxes.h"
 #include "TApplication.h"
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,6 +79,36 @@ TEST(Messages, ALongTextWrapsAtHalfTheScreenWidth) {
     ShowMessage(std::string(40, ' ').insert(0, std::string(2000, 'w')).replace(500, 1, " "));
     EXPECT_GT(Width, 0);
     EXPECT_LE(Width, QGuiApplication::primaryScreen()->availableGeometry().width() / 2);
+}
+
+// A path whose folder name alone is wider than the box: the text breaks
+// after a "/" where it can and inside the name where it must, and every
+// character is laid out within the label, which stays at most half the
+// screen wide and tall enough for every line.
+TEST(Messages, AnErrorBoxShowsEveryCharacterOfALongPath) {
+    const std::string Path = "/home/machinist/" + std::string(400, 'n') + "/jobs 2026/part.cnc";
+    const QString Shown =
+        QString::fromStdString("Cannot open file \"" + Path + "\". No such file or directory.");
+    QStringList Lines;
+    int Width = 0, Height = 0, Widest = 0, LineHeight = 0;
+    ModalAnswerer Answer([&](QWidget* Box) {
+        auto* Label = Box->findChild<MessageLabel*>("Message");
+        Lines = Label->Lines();
+        Width = Label->width();
+        Height = Label->height();
+        LineHeight = Label->fontMetrics().height();
+        for (const QString& Line : Lines)
+            Widest = std::max(Widest, Label->fontMetrics().horizontalAdvance(Line.trimmed()));
+        Box->close();
+    });
+    ShowErrorBox("Cannot open file \"" + Path + "\". No such file or directory");
+
+    EXPECT_LE(Width, QGuiApplication::primaryScreen()->availableGeometry().width() / 2);
+    ASSERT_GE(Lines.size(), 3);
+    EXPECT_EQ(Lines.join(""), Shown) << "no character is lost";
+    EXPECT_TRUE(Lines[0].endsWith("/home/machinist/")) << Lines[0].toStdString();
+    EXPECT_LE(Widest, Width);
+    EXPECT_GE(Height, Lines.size() * LineHeight);
 }
 
 TEST(Messages, EnterAndEscBothPressOk) {

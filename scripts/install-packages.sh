@@ -10,6 +10,7 @@ packages=(
   xvfb xdotool imagemagick desktop-file-utils fonts-dejavu-core
   python3-ezdxf
   clang-14 libclang-rt-14-dev clang-format-14
+  dpkg-dev lintian appstream file
 )
 
 missing=()

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Drives the real program in a real X window, as a user does: opens a G-code
-# program in the file dialog, converts it, confirms the completion box, and
-# checks that the program ended and wrote the expected DXF file.
+# Drives the real program in a real X window, as a user does: presses
+# "Open_File" with the keyboard, types a long path that does not exist and
+# confirms the error box, opens the G-code program, converts it, confirms the
+# completion box, and checks that the program ended and wrote the expected DXF
+# file. A second run of the program, with the same home folder, takes a bare
+# name in the folder of the program chosen in the first.
 #
 # usage: end_to_end.sh QUELLOR PROGRAM.cnc EXPECTED.dxf ARTIFACT_DIR
 # Every step waits on a condition with a deadline; none sleeps a fixed time.
@@ -63,40 +66,72 @@ export DISPLAY="$display"
 unset QT_QPA_PLATFORM
 wait_for 20 xdotool getdisplaygeometry || fail "Xvfb did not start"
 
-"$quellor" > "$artifacts/quellor.log" 2>&1 &
-app_pid=$!
-wait_for 20 window_shown '^Quellor 3D$' || fail "the main window did not open"
-window="$(xdotool search --onlyvisible --name '^Quellor 3D$' | head -1)"
-
-# "Open_File" at 472, 8, size 75 x 25.
-click_until 509 20 window_shown '^Open$' || fail "the file dialog did not open"
-dialog="$(xdotool search --onlyvisible --name '^Open$' | head -1)"
-# Keys go to the window with the input focus: the dialog takes it once shown.
-wait_for 20 has_focus "$dialog" || fail "the file dialog did not get the focus"
-typed=""
-for attempt in 1 2 3; do
-  xdotool key ctrl+a
-  xdotool type --delay 2 "$program"
-  xdotool key Return
-  if wait_for 5 window_gone '^Open$'; then typed=yes; break; fi
-  echo "the dialog stayed open after typing the name; typing it again" >&2
-done
-[ -n "$typed" ] || fail "the file dialog did not close"
-
-# "Convert" at 0, 40, size 75 x 25.
+export HOME="$work/home"
+mkdir "$HOME"
 title="$(basename "$quellor")"; title="${title%%.*}"
-click_until 37 52 window_shown "^${title}$" || fail "no completion box"
-import -window root "$artifacts/end_to_end_screen.png"
-import -window "$window" "$artifacts/end_to_end_window.png"
+
+# Starts the program and waits for its window, whose keys go to the focused control.
+start() {
+  "$quellor" > "$artifacts/quellor-$1.log" 2>&1 &
+  app_pid=$!
+  wait_for 20 window_shown '^Quellor 3D$' || fail "the main window did not open"
+  window="$(xdotool search --onlyvisible --name '^Quellor 3D$' | head -1)"
+  # The edit box "File_Name" at 8, 8, size 449 x 21.
+  click_until 200 18 has_focus "$window" || fail "the main window did not get the focus"
+}
+# Presses "Open_File" from the keyboard: Tab from the edit box, then Return.
+open_dialog() {
+  xdotool key Tab Return
+  wait_for 10 window_shown '^Open$' || fail "Return on Open_File did not open the file dialog"
+  dialog="$(xdotool search --onlyvisible --name '^Open$' | head -1)"
+  # Keys go to the window with the input focus: the dialog takes it once shown.
+  wait_for 20 has_focus "$dialog" || fail "the file dialog did not get the focus"
+}
+type_name() {
+  local typed=""
+  for attempt in 1 2 3; do
+    xdotool key ctrl+a
+    xdotool type --delay 2 "$1"
+    xdotool key Return
+    if wait_for 5 window_gone '^Open$'; then typed=yes; break; fi
+    echo "the dialog stayed open after typing the name; typing it again" >&2
+  done
+  [ -n "$typed" ] || fail "the file dialog did not close"
+}
+# Clicks "Convert" (at 0, 40, size 75 x 25), confirms the completion box and
+# waits for the program to end.
+convert() {
+  click_until 37 52 window_shown "^${title}$" || fail "no completion box"
+  import -window root "$artifacts/end_to_end_$1.png"
+  xdotool key Return
+  local deadline=$((SECONDS + 20))
+  while kill -0 "$app_pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "the program did not end after the completion box"
+    sleep 0.05
+  done
+  wait "$app_pid" || fail "the program ended with status $?"
+  app_pid=""
+}
+
+start first
+open_dialog
+type_name "$work/$(printf 'n%.0s' $(seq 1 120))/part.cnc"
+wait_for 10 window_shown "^${title}$" || fail "no error box for a program that does not exist"
+import -window root "$artifacts/end_to_end_error.png"
 xdotool key Return
-
-deadline=$((SECONDS + 20))
-while kill -0 "$app_pid" 2>/dev/null; do
-  [ $SECONDS -lt $deadline ] || fail "the program did not end after the completion box"
-  sleep 0.05
-done
-wait "$app_pid" || fail "the program ended with status $?"
-app_pid=""
-
+wait_for 10 window_gone "^${title}$" || fail "Return did not close the error box"
+# Without a window manager nothing gives the focus back: a click does.
+click_until 200 18 has_focus "$window" || fail "the main window did not get the focus back"
+open_dialog
+type_name "$program"
+convert first
 cmp "$drawing" "$expected" || fail "the DXF file differs from $expected"
-echo "PASS: $drawing is $(wc -c < "$drawing") bytes, as expected; screenshots in $artifacts"
+
+# The next run: a bare name is taken in the folder of the last program.
+cp "$fixture" "$work/job 7/second.cnc"
+start second
+open_dialog
+type_name "second.cnc"
+convert second
+cmp "$work/job 7/second+3D.dxf" "$expected" || fail "the second DXF file differs from $expected"
+echo "PASS: $drawing and second+3D.dxf are $(wc -c < "$drawing") bytes, as expected; screenshots in $artifacts"

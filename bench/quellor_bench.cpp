@@ -17,7 +17,6 @@
 #include "Run.h"
 #include "TApplication.h"
 #include "TForm1.h"
-#include "Text.h"
 
 #include <QCoreApplication>
 
@@ -151,7 +150,7 @@ int Convert(const std::string& Input, bool WithFloor) {
     try {
         Form1->G_kod->Lines.LoadFromFile(Input);
         Run::Cnc_File = Input;
-        Run::Dxf_File = DropLastCharacters(Input, 4) + "+3D.dxf";
+        Run::Dxf_File = Dxf_File_For(Input);
         ModalBoxDismisser Boxes;
         Form1->Convert_StartClick(Form1);
     } catch (const std::exception& Error) {

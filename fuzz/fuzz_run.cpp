@@ -5,6 +5,7 @@
 // model's coordinate texts.
 
 #include "ConversionModel.h"
+#include "ConversionState.h"
 #include "FuzzFile.h"
 #include "LoadModel.h"
 #include "ModalBoxes.h"
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     const std::string Path = WriteInput("input.cnc", Data, Size);
-    Run::Coord_Found = 0; // as at start-up
+    ResetConversionState();
     Run::Dxf_File = ScratchFolder() + "/input+3D.dxf";
     Form1->G_kod->Lines.LoadFromFile(Path);
     {

@@ -1,6 +1,7 @@
 // Files a user may pick that are no tidy G-code program, each through the
 // window's own path: chosen in the dialog, loaded, converted and saved.
 
+#include "ConversionState.h"
 #include "MemoryBudget.h"
 #include "Run.h"
 #include "TForm1.h"
@@ -100,9 +101,7 @@ const BadFile BadFileCases[] = {
 class BadFiles : public ::testing::TestWithParam<BadFile> {
 protected:
     void SetUp() override {
-        Run::Cnc_File.clear();
-        Run::Dxf_File.clear();
-        Run::Coord_Found = 0;
+        ResetConversionState();
         Form.show();
     }
 

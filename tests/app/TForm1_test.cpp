@@ -1,3 +1,4 @@
+#include "ConversionState.h"
 #include "ModalBoxes.h"
 #include "Run.h"
 #include "TForm1.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -28,11 +30,7 @@ std::vector<std::string> Lines(const TStrings& List) {
 
 class Window : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Run::Cnc_File.clear();
-        Run::Dxf_File.clear();
-        Run::Coord_Found = 0;
-    }
+    void SetUp() override { ResetConversionState(); }
 
     std::vector<SeenBox> Choose(const std::string& Name) { return ::Choose(Form, Name); }
 
@@ -47,6 +45,12 @@ TEST_F(Window, TheStoredFormPlacesEveryControl) {
     EXPECT_EQ(Form.size(), QSize(551, 67));
     EXPECT_EQ(Form.font().family(), "MS Sans Serif");
     EXPECT_EQ(Form.font().pointSize(), 8);
+    // Where that face is missing, the gauge's text, drawn without
+    // antialiasing, falls back to the buttons' sans-serif face.
+    QFont GaugeText = Form.Gauge1->font();
+    GaugeText.setStyleStrategy(QFont::NoAntialias);
+    EXPECT_EQ(GaugeText.styleHint(), QFont::SansSerif);
+    EXPECT_EQ(QFontInfo(GaugeText).family(), QFontInfo(Form.Open_File->font()).family());
     EXPECT_FALSE(Form.windowIcon().isNull());
     EXPECT_EQ(QImage(":/icons/quellor.png").size(), QSize(32, 32));
 

@@ -10,7 +10,7 @@
 
 // Answers the file dialog by typing Name and pressing Enter; any other
 // window that opens is left to the other answerers.
-inline ModalAnswerer TypeInFileDialog(const std::string& Name) {
+inline ModalAnswerer AnswerFileDialogWith(const std::string& Name) {
     return ModalAnswerer([Name](QWidget* Window) { TypeInFileDialog(Window, Name); });
 }
 
@@ -18,7 +18,7 @@ inline ModalAnswerer TypeInFileDialog(const std::string& Name) {
 // followed, each confirmed with its default button.
 inline std::vector<SeenBox> Choose(TForm1& Form, const std::string& Name) {
     ModalBoxDismisser Boxes;
-    auto Dialog = TypeInFileDialog(Name);
+    auto Dialog = AnswerFileDialogWith(Name);
     Form.Open_File->click();
     return Boxes.Seen();
 }

@@ -18,25 +18,8 @@ program="$work/job 7/$(basename "$fixture")"
 cp "$fixture" "$program"
 drawing="${program%.cnc}+3D.dxf"
 
-xvfb_pid="" app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../support/x11.sh"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Runs a command until it succeeds, for at most $1 seconds.
-wait_for() {
-  local seconds="$1"; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@" > /dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.05
-  done
-}
 window_shown() { xdotool search --onlyvisible --name "$1"; }
 window_gone() { ! xdotool search --onlyvisible --name "$1"; }
 has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$1" ]; }
@@ -53,18 +36,7 @@ click_until() {
   return 1
 }
 
-# A display of our own.
-for n in $(seq 90 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "${display:-}" ] || fail "no free display"
-# -noreset: the server would otherwise reset, refusing connections for a moment, each
-# time its last client (the readiness probe) disconnects.
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset > "$artifacts/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-unset QT_QPA_PLATFORM
-wait_for 20 xdotool getdisplaygeometry || fail "Xvfb did not start"
+start_xvfb 90 199
 
 export HOME="$work/home"
 mkdir "$HOME"

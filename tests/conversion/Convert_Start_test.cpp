@@ -1,4 +1,5 @@
 #include "ConversionModel.h"
+#include "ConversionState.h"
 #include "Exceptions.h"
 #include "ModalBoxes.h"
 #include "Run.h"
@@ -22,7 +23,7 @@ const QString Completion_Message = QString::fromUtf8("Процесс завер�
 class ConvertStart : public ::testing::Test {
 protected:
     void SetUp() override {
-        Run::Coord_Found = 0;
+        ResetConversionState();
         Run::Dxf_File = Dir.File("part+3D.dxf");
         Form.show();
         ASSERT_TRUE(WaitForExposed(Form));
@@ -58,6 +59,57 @@ TEST_P(GoldenPairs, TheDxfFileIsTheExpectedOneByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Convert_Start, GoldenPairs,
                          ::testing::Values("four_lines", "empty", "one_line", "first_line_only",
                                            "scanner_walk", "leading_lines"));
+
+struct ScanCase {
+    const char* Name;
+    std::vector<std::string> Program;
+    std::string X, Y, Z; // the end of the last LINE
+};
+
+void PrintTo(const ScanCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+const std::string Long4096 = "X" + std::string(5000, '7');
+
+const ScanCase ScanCases[] = {
+    {"PackedWordsStopAtTheNextAxisAndF", {"%", "G01X10.5Y-20Z3F200"}, "10.5", "-20", "3"},
+    {"SpacedWords", {"%", "X10 Y20 Z30"}, "10", "20", "30"},
+    {"ArcWordsJoinTheXText", {"%", "G02X5I2J3"}, "5I2J3", "0.000", "0.000"},
+    {"YDoesNotStopAtX", {"%", "Y1X2"}, "2", "1X2", "0.000"},
+    {"ZDoesNotStopAtY", {"%", "Z5Y3"}, "0.000", "3", "5Y3"},
+    {"YStopsXAtOnce", {"%", "XY5"}, "", "5", "0.000"},
+    {"AnAxisLetterAtTheEndGivesAnEmptyText", {"%", "G0X"}, "", "0.000", "0.000"},
+    {"TabAndCommentAreCopied", {"%", "X1\t(NOTE)"}, "1\t(NOTE)", "0.000", "0.000"},
+    {"LowerCaseIsNoAxis", {"%", "X1", "x10y20z30"}, "1", "0.000", "0.000"},
+    {"ACommentAxisTakesTheParenthesis", {"%", "(PLANE X)"}, ")", "0.000", "0.000"},
+    {"ZStopsAtSpaceAndF", {"%", "Z-1.5 F100"}, "0.000", "0.000", "-1.5"},
+    {"OtherLettersAreCopied", {"%", "X1G2M3R4S5K6;"}, "1G2M3R4S5K6;", "0.000", "0.000"},
+    {"EachAxisKeepsItsTextUntilItsOwnWord", {"%", "X1Y2Z3", "Y4"}, "1", "4", "3"},
+    {"TheScanEndsWhereTheLineIsCutAt4096",
+     {"%", Long4096},
+     std::string(4095, '7'),
+     "0.000",
+     "0.000"},
+};
+
+class Scanners : public ConvertStart, public ::testing::WithParamInterface<ScanCase> {};
+
+// The texts that the scanners take from a line are the end point of its LINE.
+TEST_P(Scanners, CopyTheTextAfterTheAxisLetter) {
+    Load(GetParam().Program);
+    ModalBoxDismisser Boxes;
+    Form.Convert_StartClick(&Form);
+    const TStrings& Dxf = Form.DXF_3D->Lines;
+    const int End = Dxf.Count() - 3 - 16; // the last LINE
+    ASSERT_GE(End, 23);
+    EXPECT_EQ(Dxf.Strings(End + 10), GetParam().X);
+    EXPECT_EQ(Dxf.Strings(End + 12), GetParam().Y);
+    EXPECT_EQ(Dxf.Strings(End + 14), GetParam().Z);
+}
+
+INSTANTIATE_TEST_SUITE_P(Convert_Start, Scanners, ::testing::ValuesIn(ScanCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Lines packed with axis letters, where each scan starts inside the value
 // that the scan before it took: the drawing holds what the scanner rule gives.

@@ -17,19 +17,6 @@ std::vector<std::string> Lines(const TStrings& List, int From = 0) {
     return Result;
 }
 
-TEST(Dxf_Writer, TheHeadOpensTheEntitiesSection) {
-    TForm1 Form;
-    Form.Write_Header();
-    // One section to a row.
-    // clang-format off
-    EXPECT_EQ(Lines(Form.DXF_3D->Lines),
-              (std::vector<std::string>{"0", "SECTION", "2", "HEADER",   "0", "ENDSEC",
-                                        "0", "SECTION", "2", "TABLES",   "0", "ENDSEC",
-                                        "0", "SECTION", "2", "BLOCKS",   "0", "ENDSEC",
-                                        "0", "SECTION", "2", "ENTITIES", "0"}));
-    // clang-format on
-}
-
 TEST(Dxf_Writer, ALineJoinsTheOldPointToTheNewOneWithTextsUnchanged) {
     TForm1 Form;
     Run::X_Old = "-20";

@@ -10,22 +10,7 @@ set -euo pipefail
 build="$1" version="$2" artifacts="$3"
 mkdir -p "$artifacts"
 work="$(mktemp -d)"
-xvfb_pid="" app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-wait_for() {
-  local seconds="$1"; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@" > /dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.05
-  done
-}
+source "$(dirname "$0")/../support/x11.sh"
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" > "$artifacts/cpack.log" 2>&1 \
   || fail "cpack failed: $(cat "$artifacts/cpack.log")"
@@ -62,15 +47,7 @@ desktop-file-validate "$work/root/usr/share/applications/$id.desktop" || fail "t
 grep -qx "License: Expat" "$work/root/usr/share/doc/quellor/copyright" || fail "no licence in the copyright file"
 echo "ok: the software-centre entry, the desktop entry and the copyright file are valid"
 
-for n in $(seq 200 299); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "${display:-}" ] || fail "no free display"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset > "$artifacts/package-xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-unset QT_QPA_PLATFORM
-wait_for 20 xdotool getdisplaygeometry || fail "Xvfb did not start"
+start_xvfb 200 299
 "$work/root/usr/bin/quellor" > "$artifacts/package-quellor.log" 2>&1 &
 app_pid=$!
 wait_for 20 xdotool search --onlyvisible --name '^Quellor 3D$' \

@@ -15,11 +15,6 @@ void TGauge::SetProgress(int Value) {
     repaint();
 }
 
-void TGauge::SetForeColor(const QColor& Color) {
-    fore_color_ = Color;
-    update();
-}
-
 void TGauge::paintEvent(QPaintEvent* /*Event*/) {
     QPainter Painter(this);
     const QRect Frame = rect();

@@ -4,9 +4,10 @@
 
 #include <QWidget>
 
-// A multi-line text control that the program uses only as a list of lines.
-// It is never shown, so it keeps its lines and draws nothing: every line of
-// Lines is a whole line of text, never wrapped into several.
+// A multi-line text control that the program uses only as a list of lines,
+// Lines. It is never shown and draws nothing. As a control that takes the
+// keyboard focus it keeps its place (0 and 1) in the stored form's tab order,
+// where a hidden control is passed over.
 class TMemo : public QWidget {
     Q_OBJECT
 

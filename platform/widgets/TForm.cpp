@@ -24,3 +24,12 @@ void TForm::keyPressEvent(QKeyEvent* Event) {
     }
     QWidget::keyPressEvent(Event);
 }
+
+void TForm::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::FontChange && font().styleHint() != QFont::SansSerif) {
+        QFont SansSerif = font();
+        SansSerif.setStyleHint(QFont::SansSerif);
+        setFont(SansSerif);
+    }
+    QWidget::changeEvent(Event);
+}

@@ -23,8 +23,8 @@ public:
     // Clamps Value into MinValue..MaxValue.
     void SetProgress(int Value);
 
+    // The bar's colour, the stored form's clBlue.
     QColor ForeColor() const { return fore_color_; }
-    void SetForeColor(const QColor& Color);
 
 protected:
     void paintEvent(QPaintEvent* Event) override;

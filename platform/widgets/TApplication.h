@@ -36,8 +36,6 @@ public:
     // Shows the main window and runs the event loop until it is closed.
     int Run();
 
-    TForm* MainForm() const { return main_form_; }
-
     // The executable's name as the boxes' caption.
     const std::string& Title() const { return title_; }
 

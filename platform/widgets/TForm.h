@@ -30,6 +30,11 @@ protected:
     // Return and the keypad's Enter press the focused push button, as Space
     // does, the way they do on Windows and in GTK programs.
     void keyPressEvent(QKeyEvent* Event) override;
+    // A stored form names a Windows face such as "MS Sans Serif": the form's
+    // font asks for a sans-serif face where that one is missing, so that the
+    // font matcher gives every control, the gauge's text as the buttons, the
+    // same kind of face at any scale.
+    void changeEvent(QEvent* Event) override;
 
 private:
     std::function<void()> on_activate_;

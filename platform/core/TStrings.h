@@ -79,22 +79,25 @@ private:
         if (Size > 16) {
             std::memcpy(To, From, Size);
         } else if (Size >= 8) {
-            std::uint64_t Head, Tail;
-            std::memcpy(&Head, From, 8);
-            std::memcpy(&Tail, From + Size - 8, 8);
-            std::memcpy(To, &Head, 8);
-            std::memcpy(To + Size - 8, &Tail, 8);
+            CopyHeadAndTail<std::uint64_t>(To, From, Size);
         } else if (Size >= 4) {
-            std::uint32_t Head, Tail;
-            std::memcpy(&Head, From, 4);
-            std::memcpy(&Tail, From + Size - 4, 4);
-            std::memcpy(To, &Head, 4);
-            std::memcpy(To + Size - 4, &Tail, 4);
+            CopyHeadAndTail<std::uint32_t>(To, From, Size);
         } else if (Size > 0) {
             To[0] = From[0];
             To[Size / 2] = From[Size / 2];
             To[Size - 1] = From[Size - 1];
         }
+    }
+    // Copies the first and the last Word of Size bytes, which together cover
+    // them all when Size is at most twice the Word's.
+    template <class Word>
+    [[gnu::always_inline]] static void CopyHeadAndTail(char* To, const char* From,
+                                                       std::size_t Size) {
+        Word Head, Tail;
+        std::memcpy(&Head, From, sizeof Head);
+        std::memcpy(&Tail, From + Size - sizeof Tail, sizeof Tail);
+        std::memcpy(To, &Head, sizeof Head);
+        std::memcpy(To + Size - sizeof Tail, &Tail, sizeof Tail);
     }
 
     // Growing the store would move a text that lies in it: it is copied first.

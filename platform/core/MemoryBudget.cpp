@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include <sys/resource.h>
@@ -18,11 +20,17 @@ constexpr std::size_t Unlimited = SIZE_MAX;
 std::optional<std::size_t> Ceiling;
 std::optional<int> RoomRequestsLeft;
 
-// A "Key:   N kB" line of a /proc status file, in bytes.
-std::optional<std::size_t> KiBFigure(const char* File, const std::string& Key) {
+// The text of a /proc file, read at once so that its figures agree.
+std::string ProcText(const char* File) {
     std::ifstream In(File);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+// The figure of a "Key:   N kB" line of such a text, in bytes.
+std::optional<std::size_t> KiBFigure(const std::string& Text, const std::string& Key) {
+    std::istringstream Lines(Text);
     std::string Line;
-    while (std::getline(In, Line))
+    while (std::getline(Lines, Line))
         if (Line.rfind(Key, 0) == 0)
             return std::strtoull(Line.c_str() + Key.size(), nullptr, 10) * 1024;
     return std::nullopt;
@@ -35,8 +43,9 @@ std::size_t LessOrNothing(std::size_t Limit, std::size_t Used) {
 // The machine's available memory, less a sixteenth of it, at least 256 MiB,
 // for the desktop and the programs that the user works in.
 std::size_t MachineAvailable() {
-    const auto Available = KiBFigure("/proc/meminfo", "MemAvailable:");
-    const auto Total = KiBFigure("/proc/meminfo", "MemTotal:");
+    const std::string MemInfo = ProcText("/proc/meminfo");
+    const auto Available = KiBFigure(MemInfo, "MemAvailable:");
+    const auto Total = KiBFigure(MemInfo, "MemTotal:");
     if (!Available || !Total)
         return Unlimited;
     return LessOrNothing(*Available, std::max(*Total / 16, 256 * MiB));
@@ -85,14 +94,14 @@ std::size_t AddressSpaceAvailable() {
     rlimit Limit{};
     if (::getrlimit(RLIMIT_AS, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY)
         return Unlimited;
-    const auto Size = KiBFigure("/proc/self/status", "VmSize:");
+    const auto Size = KiBFigure(ProcText("/proc/self/status"), "VmSize:");
     return LessOrNothing(static_cast<std::size_t>(Limit.rlim_cur), Size.value_or(0));
 }
 
 std::size_t CeilingAvailable() {
     if (!Ceiling)
         return Unlimited;
-    return LessOrNothing(*Ceiling, KiBFigure("/proc/self/status", "VmRSS:").value_or(0));
+    return LessOrNothing(*Ceiling, KiBFigure(ProcText("/proc/self/status"), "VmRSS:").value_or(0));
 }
 
 } // namespace

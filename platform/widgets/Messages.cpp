@@ -14,7 +14,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <optional>
 
 namespace {

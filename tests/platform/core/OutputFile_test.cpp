@@ -59,6 +59,15 @@ void MakeLink(const fs::path& Path, const fs::path& To, uid_t Owner) {
     ASSERT_EQ(::lchown(Path.c_str(), Owner, Owner), 0);
 }
 
+// A sticky folder "shared" that everyone may write to, owned by root, and in
+// it a link "part+3D.dxf" of LinkOwner's to Saver's own "home/.profile".
+void MakeLinkInStickyFolder(const fs::path& D, uid_t LinkOwner) {
+    MakeFolder(D / "shared", 01777, 0, 0);
+    MakeFolder(D / "home", 0700, Saver.Uid, Saver.Gid);
+    MakeFile(D / "home/.profile", 0644, Saver.Uid, Saver.Gid);
+    MakeLink(D / "shared/part+3D.dxf", D / "home/.profile", LinkOwner);
+}
+
 struct stat StatusOf(const fs::path& Path) {
     struct stat Status {};
     ::lstat(Path.c_str(), &Status);
@@ -117,27 +126,15 @@ const TargetCase TargetCases[] = {
      "job/part+3D.dxf", Denied,
      [](const fs::path& D) { EXPECT_EQ(ReadBytes(D / "job/part+3D.dxf"), Before); }},
     {"LinkOfAnotherUserInAStickyFolderIsNotFollowed",
-     [](const fs::path& D) {
-         MakeFolder(D / "shared", 01777, 0, 0);
-         MakeFolder(D / "home", 0700, Saver.Uid, Saver.Gid);
-         MakeFile(D / "home/.profile", 0644, Saver.Uid, Saver.Gid);
-         MakeLink(D / "shared/part+3D.dxf", D / "home/.profile", Other.Uid);
-     },
-     "shared/part+3D.dxf", Denied,
+     [](const fs::path& D) { MakeLinkInStickyFolder(D, Other.Uid); }, "shared/part+3D.dxf", Denied,
      [](const fs::path& D) {
          EXPECT_EQ(ReadBytes(D / "home/.profile"), Before);
          EXPECT_TRUE(fs::is_symlink(D / "shared/part+3D.dxf"));
      }},
     {"OwnLinkInAStickyFolderIsFollowed",
+     [](const fs::path& D) { MakeLinkInStickyFolder(D, Saver.Uid); }, "shared/part+3D.dxf", Saved,
      [](const fs::path& D) {
-         MakeFolder(D / "shared", 01777, 0, 0);
-         MakeFolder(D / "home", 0700, Saver.Uid, Saver.Gid);
-         MakeFile(D / "home/part.dxf", 0644, Saver.Uid, Saver.Gid);
-         MakeLink(D / "shared/part+3D.dxf", D / "home/part.dxf", Saver.Uid);
-     },
-     "shared/part+3D.dxf", Saved,
-     [](const fs::path& D) {
-         EXPECT_EQ(ReadBytes(D / "home/part.dxf"), Drawing);
+         EXPECT_EQ(ReadBytes(D / "home/.profile"), Drawing);
          EXPECT_TRUE(fs::is_symlink(D / "shared/part+3D.dxf"));
      }},
     {"LinkOfTheStickyFoldersOwnerIsFollowed",

@@ -67,11 +67,11 @@ std::size_t Number_Length(std::string_view Text) {
 // one that the rest of the line starts with, found without looking for the
 // stop, so a line packed with axis letters is read once.
 void Read_Coordinate(std::int32_t p, std::string_view& Value) {
-    const std::string_view Word =
+    const std::string_view After_Letter =
         Line_Text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(Line_Len - p));
-    const std::size_t Length = Number_Length(Word);
+    const std::size_t Length = Number_Length(After_Letter);
     if (Length > 0)
-        Value = Word.substr(0, Length);
+        Value = After_Letter.substr(0, Length);
 }
 
 } // namespace

@@ -81,14 +81,17 @@ TEST_F(Window, TheStoredFormPlacesEveryControl) {
     EXPECT_EQ(Form.DXF_3D->Lines.Count(), 0);
     EXPECT_EQ(Form.OpenDialog1.Filter, "Cnc_Mill|*.cnc");
 
-    // The tab order, one round from G_kod over the controls that take the focus.
+    // The tab order, one round from G_kod over the buffers, which keep their
+    // places but take no focus, and the controls that take the focus.
     std::vector<QWidget*> TabOrder{Form.G_kod};
     for (QWidget* Next = Form.G_kod->nextInFocusChain(); Next != Form.G_kod;
          Next = Next->nextInFocusChain())
-        if (Next != &Form && Next->focusPolicy() & Qt::TabFocus)
+        if (Next == Form.DXF_3D || (Next != &Form && Next->focusPolicy() & Qt::TabFocus))
             TabOrder.push_back(Next);
     EXPECT_EQ(TabOrder, (std::vector<QWidget*>{Form.G_kod, Form.DXF_3D, Form.File_Name,
                                                Form.Open_File, Form.Convert_Start}));
+    EXPECT_EQ(Form.G_kod->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(Form.DXF_3D->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(Window, ResizingKeepsTheControlsInPlace) {

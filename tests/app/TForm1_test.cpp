@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <sys/stat.h>
@@ -51,8 +52,13 @@ TEST_F(Window, TheStoredFormPlacesEveryControl) {
     GaugeText.setStyleStrategy(QFont::NoAntialias);
     EXPECT_EQ(GaugeText.styleHint(), QFont::SansSerif);
     EXPECT_EQ(QFontInfo(GaugeText).family(), QFontInfo(Form.Open_File->font()).family());
-    EXPECT_FALSE(Form.windowIcon().isNull());
-    EXPECT_EQ(QImage(":/icons/quellor.png").size(), QSize(32, 32));
+    // Its icon, drawn for every size a desktop shows it at, is the desktop entry's.
+    const QList<QSize> IconSizes{{16, 16}, {24, 24},   {32, 32},  {48, 48},
+                                 {64, 64}, {128, 128}, {256, 256}};
+    QList<QSize> Drawn = Form.windowIcon().availableSizes();
+    std::sort(Drawn.begin(), Drawn.end(), [](QSize A, QSize B) { return A.width() < B.width(); });
+    EXPECT_EQ(Drawn, IconSizes);
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "org.quellor.quellor3d");
 
     struct {
         QWidget* Control;

@@ -11,7 +11,7 @@ packages=(
   python3-ezdxf
   clang-14 libclang-rt-14-dev clang-format-14
   dpkg-dev lintian appstream appstream-compose file librsvg2-bin devscripts x11-utils
-  dbus-daemon dbus-bin at-spi2-core
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -167,18 +167,15 @@ TEST_F(Accessible, TheErrorBoxReadsItsTextAndItsIcon) {
 // hidden buffers, first in the stored tab order, never take the focus.
 TEST_F(Accessible, TabReachesOnlyTheVisibleControls) {
     Form.show();
-    Form.activateWindow();
     ASSERT_TRUE(WaitForExposed(Form));
-    for (int I = 0; I < 200 && !Form.isActiveWindow(); ++I)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(Form.isActiveWindow());
     Form.File_Name->setFocus();
 
-    const auto Press = [](Qt::Key Key) {
+    // The keys go to the window's focused control, active window or not.
+    const auto Press = [this](Qt::Key Key) {
         QKeyEvent Event(QEvent::KeyPress, Key,
                         Key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
-        QApplication::sendEvent(QApplication::focusWidget(), &Event);
-        return QApplication::focusWidget();
+        QApplication::sendEvent(Form.focusWidget(), &Event);
+        return Form.focusWidget();
     };
     std::vector<QWidget*> Forward, Backward;
     for (int I = 0; I < 6; ++I)

@@ -13,6 +13,10 @@
 set -euo pipefail
 build="$1" version="$2" artifacts="$3"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+if ! grep -qx 'QUELLOR_DEBIAN_BUILDFLAGS:BOOL=ON' "$build/CMakeCache.txt"; then
+  echo "SKIP: a package is made from a build with Debian's flags (the default preset); this build has none"
+  exit 77
+fi
 mkdir -p "$artifacts"
 work="$(mktemp -d)"
 source "$(dirname "$0")/../support/x11.sh"

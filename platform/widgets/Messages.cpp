@@ -40,7 +40,7 @@ public:
         if (Icon) {
             auto* Picture = new QLabel;
             Picture->setObjectName("Icon");
-            Picture->setAccessibleName("Error");
+            Picture->setAccessibleName("Error"); // the stop icon, the only one a box shows
             const int Side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
             Picture->setPixmap(style()->standardIcon(*Icon, nullptr, this).pixmap(Side, Side));
             Row->addWidget(Picture, 0, Qt::AlignTop);

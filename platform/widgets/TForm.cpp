@@ -10,6 +10,8 @@
 
 namespace {
 
+// What assistive technology learns of a form: a window, and as its children
+// the controls that are not hidden.
 class FormAccessible : public QAccessibleWidget {
 public:
     explicit FormAccessible(TForm* Form) : QAccessibleWidget(Form, QAccessible::Window) {}
@@ -46,8 +48,8 @@ QAccessibleInterface* FormInterface(const QString& ClassName, QObject* Object) {
 } // namespace
 
 TForm::TForm(QWidget* Parent) : QWidget(Parent) {
-    static const bool Installed = (QAccessible::installFactory(FormInterface), true);
-    (void)Installed;
+    [[maybe_unused]] static const bool Installed =
+        (QAccessible::installFactory(FormInterface), true);
 }
 
 bool TForm::event(QEvent* Event) {

@@ -44,8 +44,8 @@ QAccessibleInterface* GaugeInterface(const QString& ClassName, QObject* Object) 
 } // namespace
 
 TGauge::TGauge(QWidget* Parent) : QWidget(Parent) {
-    static const bool Installed = (QAccessible::installFactory(GaugeInterface), true);
-    (void)Installed;
+    [[maybe_unused]] static const bool Installed =
+        (QAccessible::installFactory(GaugeInterface), true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

@@ -251,7 +251,12 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const TempDir& Dir) {
                                    fs::create_directory(Dir.Path() / "job/part+3D.dxf");
                                },
-                               "Is a directory"},
+                               "Not a regular file"},
+                      SaveCase{"TargetIsAFifo",
+                               [](const TempDir& Dir) {
+                                   ::mkfifo(Dir.File("job/part+3D.dxf").c_str(), 0666);
+                               },
+                               "Not a regular file"},
                       SaveCase{"TargetFolderRemoved",
                                [](const TempDir& Dir) { fs::remove_all(Dir.Path() / "job"); },
                                "No such file or directory"}),

@@ -11,6 +11,7 @@ packages=(
   python3-ezdxf
   clang-14 libclang-rt-14-dev clang-format-14
   dpkg-dev lintian appstream file
+  strace acl attr
 )
 
 missing=()

@@ -54,8 +54,7 @@ OutputFile::OutputFile(const std::string& FileName) : full_path_(ExpandFileName(
     RemoveStaleHiddenFiles(folder_.get());
     if (!Target.Entry)
         OpenNew();
-    else if (!IsOwnSoleFile(Target.Status) ||
-             !OpenReplacement(Target.Entry.get(), Target.Status))
+    else if (!IsOwnSoleFile(Target.Status) || !OpenReplacement(Target.Entry.get(), Target.Status))
         OpenInPlace(Target.Entry.get());
 }
 

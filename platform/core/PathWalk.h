@@ -12,8 +12,8 @@
 struct PathEnd {
     FileDescriptor Folder; // O_PATH descriptor of the folder holding the entry
     struct stat FolderStatus {};
-    std::string Name;     // the entry's name in Folder, one component
-    FileDescriptor Entry; // O_PATH descriptor of the entry; none when the name is free
+    std::string Name;      // the entry's name in Folder, one component
+    FileDescriptor Entry;  // O_PATH descriptor of the entry; none when the name is free
     struct stat Status {}; // the entry's status, when there is one (never a link)
 };
 

@@ -54,11 +54,14 @@ struct MadeAccounts {
 std::optional<TestUser> MachineUser(const std::string& Name, const std::string& Team) {
     if (::geteuid() != 0)
         return std::nullopt;
-    if (!::getgrnam(Team.c_str()) && std::system(("groupadd " + Team + " 2>/dev/null").c_str()) == 0)
+    if (!::getgrnam(Team.c_str()) &&
+        std::system(("groupadd " + Team + " 2>/dev/null").c_str()) == 0)
         Made.Groups.push_back(Team);
     if (!::getpwnam(Name.c_str()) &&
         std::system(("useradd --system --no-create-home --user-group --shell /usr/sbin/nologin "
-                     "--groups " + Team + " " + Name + " 2>/dev/null").c_str()) == 0)
+                     "--groups " +
+                     Team + " " + Name + " 2>/dev/null")
+                        .c_str()) == 0)
         Made.Users.insert(Made.Users.begin(), Name);
     const passwd* User = ::getpwnam(Name.c_str());
     const group* Shared = ::getgrnam(Team.c_str());

@@ -71,7 +71,8 @@ TEST(Files, AFifoIsRefusedWithoutWaitingForAWriter) {
 // Files of the kernel's interfaces are regular in name only: their size is
 // not their content.
 TEST(Files, KernelInterfaceFilesAreNotRegularFiles) {
-    for (const std::string Name : {"/proc/self/status", "/proc/version", "/sys/kernel/uevent_seqnum"}) {
+    for (const std::string Name :
+         {"/proc/self/status", "/proc/version", "/sys/kernel/uevent_seqnum"}) {
         if (!std::filesystem::exists(Name))
             continue;
         EXPECT_EQ(LoadError(Name), "Cannot open file \"" + Name + "\". Not a regular file");
@@ -104,7 +105,8 @@ void WriteThroughAMapping(const std::string& Program) {
     struct stat Status {};
     ::fstat(Fd, &Status);
     const auto Size = static_cast<std::size_t>(Status.st_size);
-    auto* Bytes = static_cast<char*>(::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, Fd, 0));
+    auto* Bytes =
+        static_cast<char*>(::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, Fd, 0));
     ::close(Fd);
     for (std::size_t Line = 0;; Line = (Line + 1) % (Size / 17))
         Bytes[2 + 17 * Line + 4] ^= 2; // X1.000 and X3.000 in turn
@@ -129,7 +131,7 @@ void OpenDuringTheRead(const std::string& Program) {
 struct WriterCase {
     const char* Name;
     void (*Write)(const std::string& Program); // runs in a child until it is killed
-    bool LoadedByAnotherUser; // the owner gets a read lease, another user none
+    bool LoadedByAnotherUser;                  // the owner gets a read lease, another user none
     std::string Reason;
 };
 
@@ -147,7 +149,7 @@ std::string LoadUntilRefused(const std::string& Program) {
             List.LoadFromFile(Program);
         } catch (const EFOpenError& Error) {
             return List.Count() == 1 && List.Strings(0) == "kept" ? Error.Message()
-                                                                   : "the list changed";
+                                                                  : "the list changed";
         }
     }
     return "loaded";
@@ -166,12 +168,12 @@ TEST_P(Writers, RefuseTheProgramAndLeaveTheListAsItWas) {
     const pid_t Writer = ::fork();
     if (Writer == 0)
         GetParam().Write(Program);
-    const std::string Message = !GetParam().LoadedByAnotherUser ? LoadUntilRefused(Program)
-                                                                : InChild([&] {
-                                                                      if (!BecomeUser({65534, 65534, {}}))
-                                                                          return std::string("still root");
-                                                                      return LoadUntilRefused(Program);
-                                                                  });
+    const std::string Message =
+        !GetParam().LoadedByAnotherUser ? LoadUntilRefused(Program) : InChild([&] {
+            if (!BecomeUser({65534, 65534, {}}))
+                return std::string("still root");
+            return LoadUntilRefused(Program);
+        });
     ::kill(Writer, SIGKILL);
     ::waitpid(Writer, nullptr, 0);
 
@@ -184,15 +186,16 @@ TEST_P(Writers, RefuseTheProgramAndLeaveTheListAsItWas) {
 
 const char* const OpenForWriting = "The file is open for writing in another program";
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, Writers,
-    ::testing::Values(WriterCase{"AppendingToAnOwnProgram", Append, false, OpenForWriting},
-                      WriterCase{"MappingAnOwnProgram", WriteThroughAMapping, false, OpenForWriting},
-                      WriterCase{"OpeningAnOwnProgramDuringTheRead", OpenDuringTheRead, false,
-                                 OpenForWriting},
-                      WriterCase{"AppendingToAnotherUsersProgram", Append, true,
-                                 "The file changed while it was read"}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Files, Writers,
+                         ::testing::Values(WriterCase{"AppendingToAnOwnProgram", Append, false,
+                                                      OpenForWriting},
+                                           WriterCase{"MappingAnOwnProgram", WriteThroughAMapping,
+                                                      false, OpenForWriting},
+                                           WriterCase{"OpeningAnOwnProgramDuringTheRead",
+                                                      OpenDuringTheRead, false, OpenForWriting},
+                                           WriterCase{"AppendingToAnotherUsersProgram", Append,
+                                                      true, "The file changed while it was read"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A program that another program renames over while it is loaded: the load
 // reads the file it opened, whole, though its change time moves when it

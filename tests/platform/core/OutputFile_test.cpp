@@ -119,8 +119,11 @@ std::string AclLetting(uid_t User) {
     };
     Put(2, 4); // the format's version
     const std::uint32_t Anyone = 0xffffffff;
-    const std::uint32_t Entries[][3] = {
-        {0x01, 6, Anyone}, {0x02, 6, User}, {0x04, 4, Anyone}, {0x10, 6, Anyone}, {0x20, 0, Anyone}};
+    const std::uint32_t Entries[][3] = {{0x01, 6, Anyone},
+                                        {0x02, 6, User},
+                                        {0x04, 4, Anyone},
+                                        {0x10, 6, Anyone},
+                                        {0x20, 0, Anyone}};
     for (const auto& Entry : Entries) {
         Put(Entry[0], 2);
         Put(Entry[1], 2);
@@ -185,7 +188,7 @@ struct TargetCase {
     std::string Target;
     std::string File; // where the name leads, "" when it is Target itself
     Outcome Expected;
-    std::string Reason = ""; // the reason of a refusal
+    std::string Reason = "";                                             // the reason of a refusal
     std::function<void(const fs::path&)> Check = [](const fs::path&) {}; // what else holds
 };
 
@@ -270,7 +273,8 @@ const TargetCase TargetCases[] = {
          ASSERT_EQ(::chmod((D / "job").c_str(), 0555), 0);
      },
      "job/part+3D.dxf", "", Outcome::WrittenInPlace},
-    {"NameOf250Bytes", [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
+    {"NameOf250Bytes",
+     [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
      "job/" + std::string(243, 'n') + "+3D.dxf", "", Outcome::Created},
     {"DanglingOwnLinkCreatesTheFileItNames",
      [](const fs::path& D) {
@@ -410,7 +414,8 @@ TEST_P(SaveTargets, AreSavedAsTheUserExpects) {
     if (Case.Expected == Outcome::Replaced) {
         EXPECT_NE(StatusOf(File).st_ino, OldInode) << "a new file took the old one's place";
     }
-    if (Case.Expected == Outcome::WrittenInPlace || (Case.Expected == Outcome::Refused && Existed)) {
+    if (Case.Expected == Outcome::WrittenInPlace ||
+        (Case.Expected == Outcome::Refused && Existed)) {
         EXPECT_EQ(StatusOf(File).st_ino, OldInode) << "the old file itself";
     }
     Case.Check(Dir.Path());

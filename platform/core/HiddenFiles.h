@@ -16,11 +16,11 @@ std::string RandomHiddenName();
 
 bool IsHiddenName(std::string_view Name);
 
+constexpr int StaleMinutes = 5;
+
 // Removes from a folder (an O_PATH or open descriptor) the hidden files that
 // killed saves left: regular files with a hidden name that belong to the user
 // and were last written more than StaleMinutes ago. A file that another save
 // is still writing is younger. Errors are ignored: the folder may not be
 // readable or writable, and the save goes on without it.
 void RemoveStaleHiddenFiles(int Folder);
-
-constexpr int StaleMinutes = 5;

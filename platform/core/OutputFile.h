@@ -43,7 +43,13 @@ struct stat;
 // When the unnamed file cannot be made for lack of room or inodes (ENOSPC,
 // EDQUOT), the save fails with the system's reason and an old file stays as
 // it was. Only a file system that has no unnamed files gets a hidden file
-// instead, made with O_EXCL, written, and renamed to the name at the end.
+// instead, made with O_EXCL, written, and renamed to the name at the end; a
+// save killed before the rename leaves it for a later save to remove, as
+// above.
+//
+// The file behind a descriptor is named through /proc/self/fd, to link the
+// unnamed file, to open a judged file for writing and to read its attributes:
+// without /proc, the save fails.
 class OutputFile {
 public:
     // Raises EFCreateError with the system's reason when the file cannot be

@@ -283,6 +283,24 @@ const TargetCase TargetCases[] = {
      },
      "job/part+3D.dxf", "job/drawings.dxf", Outcome::Created, "",
      [](const fs::path& D) { EXPECT_TRUE(fs::is_symlink(D / "job/part+3D.dxf")); }},
+    {"DotAndDotDotInTheName",
+     [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
+     "job/../job/./part+3D.dxf", "job/part+3D.dxf", Outcome::Created},
+    {"OwnRelativeLinkThroughDotDot",
+     [](const fs::path& D) {
+         MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid);
+         MakeFolder(D / "out", 0755, Saver().Uid, Saver().Gid);
+         MakeLink(D / "job/part+3D.dxf", "../out/./part.dxf", Saver().Uid);
+     },
+     "job/part+3D.dxf", "out/part.dxf", Outcome::Created},
+    {"LinkLoop",
+     [](const fs::path& D) {
+         MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid);
+         MakeLink(D / "job/part+3D.dxf", "part+3D.dxf", Saver().Uid);
+     },
+     "job/part+3D.dxf", "", Outcome::Refused, "Too many levels of symbolic links"},
+    {"FileInTheFolderPart", [](const fs::path& D) { MakeOwnDrawing(D, 0644, Saver().Gid); },
+     "job/part+3D.dxf/part+3D.dxf", "job/part+3D.dxf", Outcome::Refused, "Not a directory"},
 
     // Neighbours in a shared sticky folder.
     {"LinkOfAnotherUserInAStickyFolder",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include <unistd.h>
@@ -11,8 +12,12 @@
 class FileDescriptor {
 public:
     explicit FileDescriptor(int Fd = -1) noexcept : fd_(Fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& Other) noexcept : fd_(Other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& Other) noexcept {
+        if (this != &Other)
+            reset(Other.release());
+        return *this;
+    }
     ~FileDescriptor() { reset(); }
 
     int get() const { return fd_; }
@@ -30,3 +35,9 @@ public:
 private:
     int fd_;
 };
+
+// The name under which the kernel opens the file behind a descriptor, also an
+// O_PATH one: the very file, whatever its names lead to by now.
+inline std::string DescriptorPath(int Fd) {
+    return "/proc/self/fd/" + std::to_string(Fd);
+}

@@ -13,7 +13,12 @@ std::string ExpandFileName(const std::string& FileName);
 std::string SystemErrorText(int Error);
 
 // The whole content of a regular file. Raises EFOpenError when the file
-// cannot be opened, is no regular file (a folder, a FIFO or a device, which
-// could block or never end), or changes while it is read (a program that
-// another process is still writing); EReadError when a read fails.
+// cannot be opened; is no regular file (a folder, a FIFO or a device, which
+// could block or never end, or a file of /proc, /sys and the like, whose size
+// is not its content); is open for writing in another program; or changes
+// while it is read. A file that the user owns is read under a read lease,
+// which refuses a file that another program holds open for writing (also
+// through a shared mapping) and one opened for writing during the read; the
+// files of others, which get no lease, are refused when their size or change
+// time moves during the read. EReadError when a read fails.
 GrowableArray<char> ReadFileBytes(const std::string& FileName);

@@ -1,11 +1,13 @@
 #include "OutputFile.h"
 
 #include "Exceptions.h"
+#include "FileAttributes.h"
 #include "Files.h"
+#include "HiddenFiles.h"
+#include "PathWalk.h"
+#include "StickyFolders.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <random>
 #include <string>
 
 #include <fcntl.h>
@@ -15,46 +17,22 @@
 namespace {
 
 // A regular file with one link that the user owns and may write: a new file
-// that takes its name, group and rights is the same file to the user.
+// that takes its attributes is the same file to the user.
 bool IsOwnSoleFile(const struct stat& Existing) {
     const uid_t User = ::geteuid();
-    return S_ISREG(Existing.st_mode) && Existing.st_nlink == 1 && Existing.st_uid == User &&
+    return Existing.st_nlink == 1 && Existing.st_uid == User &&
            ((Existing.st_mode & S_IWUSR) || User == 0);
 }
 
-// A symbolic link in a sticky folder that others may write to may have been
-// put there by anyone to make the user write over another file: it is
-// followed only when it belongs to the user or to the folder's owner.
-bool MayFollow(const struct stat& Link, const struct stat& Folder) {
-    const bool Shared = (Folder.st_mode & S_ISVTX) && (Folder.st_mode & (S_IWGRP | S_IWOTH));
-    return !Shared || Link.st_uid == ::geteuid() || Link.st_uid == Folder.st_uid;
+// The errors of a file system that cannot make unnamed files; older kernels
+// take O_TMPFILE for O_DIRECTORY and say EISDIR.
+bool NoUnnamedFiles(int Error) {
+    return Error == EOPNOTSUPP || Error == EISDIR;
 }
 
-// A short random name for the replacement, such as ".quellor-x7Q2pd": it has
-// this name only between being written and being renamed, and it is never
-// built from the target's name, whose length may leave no room for more.
-std::string RandomName() {
-    static constexpr char Letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::random_device Device;
-    std::string Name = ".quellor-";
-    for (int I = 0; I < 6; ++I)
-        Name += Letters[Device() % (sizeof Letters - 1)];
-    return Name;
-}
-
-// Gives a new file the group and rights of the file it replaces; false when
-// it cannot take them all.
-bool TakeGroupAndRights(int Fd, const struct stat& Existing) {
-    struct stat New {};
-    if (::fstat(Fd, &New) != 0)
-        return false;
-    if (New.st_gid != Existing.st_gid && ::fchown(Fd, static_cast<uid_t>(-1), Existing.st_gid) != 0)
-        return false;
-    if (::fchmod(Fd, Existing.st_mode & 07777) != 0 || ::fstat(Fd, &New) != 0)
-        return false;
-    // The kernel drops the set-group-ID bit of a group that the user is not in.
-    return New.st_gid == Existing.st_gid && (New.st_mode & 07777) == (Existing.st_mode & 07777);
+// The errors of a folder that the user may not write to.
+bool NoRightToWrite(int Error) {
+    return Error == EACCES || Error == EPERM;
 }
 
 constexpr int Attempts = 100;
@@ -62,82 +40,87 @@ constexpr int Attempts = 100;
 } // namespace
 
 OutputFile::OutputFile(const std::string& FileName) : full_path_(ExpandFileName(FileName)) {
-    if (FileName.empty())
-        throw EFCreateError(full_path_, SystemErrorText(ENOENT));
+    PathEnd Target;
+    if (const int Error = WalkPath(FileName, Target))
+        Fail(Error);
+    folder_ = std::move(Target.Folder);
+    name_ = Target.Name;
 
-    // The folder is opened once, and the name looked at and opened in it, so
-    // that both ways work on one folder and on a name of any length.
-    const std::size_t Slash = FileName.rfind('/');
-    const std::string Folder =
-        Slash == std::string::npos ? "." : FileName.substr(0, std::max<std::size_t>(Slash, 1));
-    name_ = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
-    if (name_.empty())
-        name_ = "."; // "folder/" names the folder itself
-    folder_.reset(::open(Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder_)
-        throw EFCreateError(full_path_, SystemErrorText(errno));
+    if (Target.Entry && !S_ISREG(Target.Status.st_mode))
+        throw EFCreateError(full_path_, "Not a regular file");
+    if (Target.Entry && !MayWriteExisting(Target.Status, Target.FolderStatus))
+        Fail(EACCES);
 
-    struct stat Existing {};
-    const bool Exists =
-        ::fstatat(folder_.get(), name_.c_str(), &Existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!Exists && errno != ENOENT)
-        throw EFCreateError(full_path_, SystemErrorText(errno));
-
-    if ((!Exists || IsOwnSoleFile(Existing)) && OpenReplacement(Exists ? &Existing : nullptr))
-        return;
-
-    const bool IsLink = Exists && S_ISLNK(Existing.st_mode);
-    if (IsLink) {
-        struct stat FolderStatus {};
-        if (::fstat(folder_.get(), &FolderStatus) != 0)
-            throw EFCreateError(full_path_, SystemErrorText(errno));
-        if (!MayFollow(Existing, FolderStatus))
-            throw EFCreateError(full_path_, SystemErrorText(EACCES));
-    }
-    OpenInPlace(IsLink);
+    RemoveStaleHiddenFiles(folder_.get());
+    if (!Target.Entry)
+        OpenNew();
+    else if (!IsOwnSoleFile(Target.Status) || !OpenReplacement(Target.Entry.get(), Target.Status))
+        OpenInPlace(Target.Entry.get());
 }
 
 OutputFile::~OutputFile() {
     GiveUp();
 }
 
-// Opens an unnamed file in the folder, or where the file system has none, a
-// file of a random name; false when neither can be made or the new file
-// cannot take the group and rights of the Existing one.
-bool OutputFile::OpenReplacement(const struct stat* Existing) {
+void OutputFile::OpenNew() {
     file_.reset(::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (!file_ && (errno == EOPNOTSUPP || errno == EISDIR)) {
-        for (int Attempt = 0; !file_ && Attempt < Attempts; ++Attempt) {
-            temporary_ = RandomName();
-            file_.reset(::openat(folder_.get(), temporary_.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-            if (!file_ && errno != EEXIST)
-                break;
-        }
-        if (!file_)
-            temporary_.clear();
+    way_ = Way::LinkToName;
+    if (file_)
+        return;
+    if (!NoUnnamedFiles(errno))
+        Fail(errno);
+    if (const int Error = OpenHidden(0666))
+        Fail(Error);
+    way_ = Way::RenameOverName;
+}
+
+// Opens the new file that replaces Old; false when the file is to be written
+// in place instead: the folder may not be written, or the new file cannot
+// take Old's attributes.
+bool OutputFile::OpenReplacement(int Old, const struct stat& OldStatus) {
+    file_.reset(::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!file_) {
+        int Error = errno;
+        // A hidden file is readable by the user alone until it has Old's rights.
+        if (NoUnnamedFiles(Error))
+            Error = OpenHidden(0600);
+        if (Error != 0 && NoRightToWrite(Error))
+            return false;
+        if (Error != 0)
+            Fail(Error);
     }
-    if (!file_)
-        return false;
-    if (Existing && !TakeGroupAndRights(file_.get(), *Existing)) {
+    if (!TakeAttributes(Old, OldStatus, file_.get())) {
         GiveUp();
         return false;
     }
-    by_rename_ = true;
+    way_ = Way::RenameOverName;
     return true;
 }
 
-// Opens the name itself, creating or truncating it. A link is followed only
-// when FollowLink says that it was looked at; a link put in its place since
-// then makes the open fail.
-void OutputFile::OpenInPlace(bool FollowLink) {
-    // O_NONBLOCK keeps the open from waiting for the reader of a FIFO.
-    const int Flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
-                      (FollowLink ? 0 : O_NOFOLLOW);
-    file_.reset(::openat(folder_.get(), name_.c_str(), Flags, 0666));
+// Opens the file that was judged, Old, for writing through its descriptor:
+// its name may lead elsewhere by now. Nothing is truncated before the kernel
+// has checked the right to write.
+void OutputFile::OpenInPlace(int Old) {
+    file_.reset(::open(DescriptorPath(Old).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
     if (!file_)
-        throw EFCreateError(full_path_, SystemErrorText(errno));
-    ::fcntl(file_.get(), F_SETFL, ::fcntl(file_.get(), F_GETFL) & ~O_NONBLOCK);
+        Fail(errno);
+    way_ = Way::InPlace;
+}
+
+// Makes the new file under a fresh hidden name; the errno value on failure.
+int OutputFile::OpenHidden(mode_t Mode) {
+    for (int Attempt = 0; Attempt < Attempts; ++Attempt) {
+        own_name_ = RandomHiddenName();
+        file_.reset(::openat(folder_.get(), own_name_.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Mode));
+        if (file_)
+            return 0;
+        if (errno != EEXIST)
+            break;
+    }
+    const int Error = errno;
+    own_name_.clear();
+    return Error;
 }
 
 void OutputFile::Write(const char* Data, std::size_t Size) {
@@ -155,47 +138,54 @@ void OutputFile::Write(const char* Data, std::size_t Size) {
 }
 
 void OutputFile::Commit() {
-    if (by_rename_ && temporary_.empty())
-        LinkReplacement();
+    int Error = 0;
+    if (way_ == Way::LinkToName)
+        Error = LinkUnnamed(name_);
+    else if (way_ == Way::RenameOverName && own_name_.empty())
+        Error = LinkHidden();
+    if (Error != 0)
+        Fail(Error);
+
     if (::close(file_.release()) != 0) {
         GiveUp();
         throw EWriteError();
     }
-    if (!by_rename_)
-        return;
-    if (::renameat(folder_.get(), temporary_.c_str(), folder_.get(), name_.c_str()) != 0) {
-        const int Error = errno;
-        GiveUp();
-        throw EFCreateError(full_path_, SystemErrorText(Error));
-    }
-    temporary_.clear();
+    if (way_ == Way::RenameOverName &&
+        ::renameat(folder_.get(), own_name_.c_str(), folder_.get(), name_.c_str()) != 0)
+        Fail(errno);
+    own_name_.clear();
 }
 
-// Gives the unnamed file a random name in the folder, the step before the
-// rename: through /proc, or where /proc is missing, by its descriptor.
-void OutputFile::LinkReplacement() {
-    const std::string Path = "/proc/self/fd/" + std::to_string(file_.get());
+// Links the unnamed file to Name in the folder; the errno value on failure,
+// EEXIST when the name has been taken meanwhile. From then on the file is
+// removed again when the save is given up.
+int OutputFile::LinkUnnamed(const std::string& Name) {
+    if (::linkat(AT_FDCWD, DescriptorPath(file_.get()).c_str(), folder_.get(), Name.c_str(),
+                 AT_SYMLINK_FOLLOW) != 0)
+        return errno;
+    own_name_ = Name;
+    return 0;
+}
+
+int OutputFile::LinkHidden() {
     int Error = 0;
     for (int Attempt = 0; Attempt < Attempts; ++Attempt) {
-        temporary_ = RandomName();
-        const char* Name = temporary_.c_str();
-        if (::linkat(AT_FDCWD, Path.c_str(), folder_.get(), Name, AT_SYMLINK_FOLLOW) == 0)
-            return;
-        if (errno == ENOENT && ::linkat(file_.get(), "", folder_.get(), Name, AT_EMPTY_PATH) == 0)
-            return;
-        Error = errno;
+        Error = LinkUnnamed(RandomHiddenName());
         if (Error != EEXIST)
             break;
     }
-    temporary_.clear();
-    GiveUp();
-    throw EFCreateError(full_path_, SystemErrorText(Error));
+    return Error;
 }
 
 void OutputFile::GiveUp() noexcept {
     file_.reset();
-    if (!temporary_.empty()) {
-        ::unlinkat(folder_.get(), temporary_.c_str(), 0);
-        temporary_.clear();
+    if (!own_name_.empty()) {
+        ::unlinkat(folder_.get(), own_name_.c_str(), 0);
+        own_name_.clear();
     }
+}
+
+void OutputFile::Fail(int Error) {
+    GiveUp();
+    throw EFCreateError(full_path_, SystemErrorText(Error));
 }

@@ -34,6 +34,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> Form) {

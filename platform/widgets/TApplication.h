@@ -23,8 +23,9 @@ public:
     ~TApplication();
 
     // Prepares the process for the program's work: a write beyond the file
-    // size limit (ulimit -f) then fails like a write to a full disk and is
-    // reported, instead of killing the program with SIGXFSZ.
+    // size limit (ulimit -f), or to a pipe that nobody reads any more, then
+    // fails like a write to a full disk and is reported, instead of killing
+    // the program with SIGXFSZ or SIGPIPE.
     void Initialize();
 
     // Builds a form and keeps it until the end; the first one created

@@ -247,14 +247,16 @@ TEST_P(BadTargets, AreReportedAndLeaveTheWindowOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, BadTargets,
-    ::testing::Values(SaveCase{"TargetIsAFolder",
-                               [](const TempDir& Dir) {
-                                   fs::create_directory(Dir.Path() / "job/part+3D.dxf");
-                               },
-                               "Is a directory"},
-                      SaveCase{"TargetFolderRemoved",
-                               [](const TempDir& Dir) { fs::remove_all(Dir.Path() / "job"); },
-                               "No such file or directory"}),
+    ::testing::Values(
+        SaveCase{"TargetIsAFolder",
+                 [](const TempDir& Dir) { fs::create_directory(Dir.Path() / "job/part+3D.dxf"); },
+                 "Not a regular file"},
+        SaveCase{"TargetIsAFifo",
+                 [](const TempDir& Dir) { ::mkfifo(Dir.File("job/part+3D.dxf").c_str(), 0666); },
+                 "Not a regular file"},
+        SaveCase{"TargetFolderRemoved",
+                 [](const TempDir& Dir) { fs::remove_all(Dir.Path() / "job"); },
+                 "No such file or directory"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct TestUser {
     gid_t Gid;
     std::vector<gid_t> Groups;
 };
+
+// A real account of the machine, with its own group and a member of the
+// group Team: made with useradd (and Team with groupadd) when it is missing,
+// and removed again when the test program ends. Only root can make one:
+// nullopt otherwise.
+std::optional<TestUser> MachineUser(const std::string& Name, const std::string& Team);
 
 // Turns the calling process into User for good (in a child of InChild);
 // false when it cannot, as when the tests do not run as root.

@@ -1,0 +1,117 @@
+#include "PathWalk.h"
+
+#include "StickyFolders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The kernel gives up after as many links in one name.
+constexpr int MaxLinks = 40;
+
+FileDescriptor OpenPath(int Folder, const char* Name) {
+    return FileDescriptor(::openat(Folder, Name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Takes the first component off Rest: the text up to the next slash, after
+// any slashes it starts with. What is left keeps its leading slash.
+std::string NextComponent(std::string& Rest) {
+    const std::size_t Start = Rest.find_first_not_of('/');
+    if (Start == std::string::npos) {
+        Rest.clear();
+        return "";
+    }
+    const std::size_t End = std::min(Rest.find('/', Start), Rest.size());
+    std::string Component = Rest.substr(Start, End - Start);
+    Rest.erase(0, End);
+    return Component;
+}
+
+// The target of a link, read from the link's own descriptor, so that it is
+// the link that was judged.
+int ReadLink(int Link, std::string& Target) {
+    char Buffer[PATH_MAX];
+    const ssize_t Length = ::readlinkat(Link, "", Buffer, sizeof Buffer);
+    if (Length < 0)
+        return errno;
+    if (Length == 0)
+        return ENOENT;
+    if (static_cast<std::size_t>(Length) == sizeof Buffer)
+        return ENAMETOOLONG;
+    Target.assign(Buffer, static_cast<std::size_t>(Length));
+    return 0;
+}
+
+} // namespace
+
+int WalkPath(const std::string& FileName, PathEnd& End) {
+    if (FileName.empty())
+        return ENOENT;
+    std::string Rest = FileName;
+    FileDescriptor Folder = OpenPath(AT_FDCWD, Rest[0] == '/' ? "/" : ".");
+    int Links = 0;
+    for (;;) {
+        if (!Folder)
+            return errno;
+        std::string Name = NextComponent(Rest);
+        // Only slashes may follow the last component; they ask for a folder.
+        const bool Last = Rest.find_first_not_of('/') == std::string::npos;
+        const bool MustBeFolder = !Rest.empty();
+        if (Name.empty())
+            Name = "."; // the name ends in its folder itself, as "/" does
+        if (Name == "." && !Last)
+            continue;
+
+        FileDescriptor Entry = OpenPath(Folder.get(), Name.c_str());
+        if (!Entry && errno == ENOENT && Last) {
+            if (MustBeFolder)
+                return EISDIR;
+            End.Name = Name;
+            End.Entry.reset();
+            break;
+        }
+        if (!Entry)
+            return errno;
+        struct stat Status {};
+        if (::fstat(Entry.get(), &Status) != 0)
+            return errno;
+
+        if (S_ISLNK(Status.st_mode)) {
+            struct stat FolderStatus {};
+            if (++Links > MaxLinks)
+                return ELOOP;
+            if (::fstat(Folder.get(), &FolderStatus) != 0)
+                return errno;
+            if (!MayFollowLink(Status, FolderStatus))
+                return EACCES;
+            std::string Target;
+            if (const int Error = ReadLink(Entry.get(), Target))
+                return Error;
+            Rest = Target + Rest;
+            if (Target[0] == '/')
+                Folder = OpenPath(AT_FDCWD, "/");
+            continue;
+        }
+        if (!Last) {
+            if (!S_ISDIR(Status.st_mode))
+                return ENOTDIR;
+            Folder = std::move(Entry);
+            continue;
+        }
+        if (MustBeFolder && !S_ISDIR(Status.st_mode))
+            return ENOTDIR;
+        End.Name = Name;
+        End.Entry = std::move(Entry);
+        End.Status = Status;
+        break;
+    }
+    if (::fstat(Folder.get(), &End.FolderStatus) != 0)
+        return errno;
+    End.Folder = std::move(Folder);
+    return 0;
+}

@@ -1,0 +1,46 @@
+// quellor-save-once: saves a small drawing through TStrings::SaveToFile, for
+// the test that kills a save at each of its system calls.
+//
+//   quellor-save-once [--no-unnamed-files] FILE
+//
+// Writes "saving" to its standard output just before the save begins, the
+// mark from which the test counts the save's system calls, then "saved" or
+// the error's message. --no-unnamed-files saves as on a file system without
+// unnamed files (O_TMPFILE).
+
+#include "Exceptions.h"
+#include "NoUnnamedFiles.h"
+#include "TStrings.h"
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    const bool NoUnnamed = argc == 3 && std::string(argv[1]) == "--no-unnamed-files";
+    if (argc != 2 && !NoUnnamed) {
+        std::fprintf(stderr, "usage: quellor-save-once [--no-unnamed-files] FILE\n");
+        return 2;
+    }
+    if (NoUnnamed && !RefuseUnnamedFiles()) {
+        std::fprintf(stderr, "cannot refuse unnamed files here\n");
+        return 2;
+    }
+    TStrings Drawing;
+    for (int Line = 0; Line < 1000; ++Line) {
+        Drawing.Add("LINE");
+        Drawing.Add(std::to_string(Line));
+    }
+    Drawing.Add("EOF");
+
+    (void)!::write(1, "saving\n", 7);
+    try {
+        Drawing.SaveToFile(argv[argc - 1]);
+    } catch (const Exception& Error) {
+        std::printf("%s\n", Error.Message().c_str());
+        return 1;
+    }
+    std::printf("saved\n");
+    return 0;
+}

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "MemoryBudget.h"
-#include <algorithm>
-
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#ifdef QUELLOR_MEMORY_FAULTS
+#include "MemoryFaults.h" // the core's test build only
+#endif
 
 // Memory blocks for GrowableArray. A block of LargeBlock bytes or more is a
 // mapping of its own, whatever the C library would choose: it grows with
@@ -70,7 +71,6 @@ public:
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return bytes_ / sizeof(T); }
     std::size_t room() const { return ready_ / sizeof(T) - size_; }
-    bool empty() const { return size_ == 0; }
     T& operator[](std::size_t Index) { return data_[Index]; }
     const T& operator[](std::size_t Index) const { return data_[Index]; }
 
@@ -98,7 +98,9 @@ public:
     // that appending one value at a time costs a constant time on average;
     // raises std::bad_alloc and changes nothing when it cannot.
     void make_room(std::size_t Count) {
-        CheckRoomRequest();
+#ifdef QUELLOR_MEMORY_FAULTS
+        RoomRequested();
+#endif
         if (Count <= room())
             return;
         const std::size_t Needed = size_ + Count;
@@ -134,13 +136,10 @@ public:
         }
     }
 
-    void push_back(T Value) {
-        make_room(1);
+    // Appends a value where make_room() has made room for it; cannot fail.
+    void push_back_reserved(T Value) noexcept {
         data_[size_++] = Value;
     }
-
-    // Appends a value where make_room() has made room for it; cannot fail.
-    void push_back_reserved(T Value) noexcept { data_[size_++] = Value; }
 
     // Makes Count more values at the end and returns where they start; their
     // values are left for the caller to write.

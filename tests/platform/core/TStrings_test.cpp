@@ -1,11 +1,12 @@
 #include "Exceptions.h"
-#include "MemoryBudget.h"
+#include "MemoryFaults.h"
 #include "TStrings.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,31 @@ TEST(TStrings, FailedLoadLeavesTheLinesAsTheyWere) {
         EXPECT_THROW(List.LoadFromFile(Name), EFOpenError) << Name;
         EXPECT_EQ(AllLines(List), (Lines{"kept 1", "kept 2"})) << Name;
     }
+}
+
+// A list holds at most LineIndex::MaxCount lines (a small number in this test
+// build): a program with more fails to load, and the list keeps its lines; an
+// Add past the limit adds nothing.
+TEST(TStrings, MoreLinesThanTheLimitAreRefused) {
+    const std::size_t Limit = LineIndex::MaxCount;
+    TempDir Dir;
+    WriteBytes(Dir.File("full.cnc"), std::string(Limit, '\n'));
+    WriteBytes(Dir.File("over.cnc"), std::string(Limit, '\n') + "X1");
+    TStrings List;
+    List.Add("kept");
+    try {
+        List.LoadFromFile(Dir.File("over.cnc"));
+        ADD_FAILURE() << "a program of more lines than the limit was loaded";
+    } catch (const std::length_error& Error) {
+        EXPECT_STREQ(Error.what(), "Too many lines");
+    }
+    EXPECT_EQ(AllLines(List), Lines{"kept"});
+
+    List.LoadFromFile(Dir.File("full.cnc"));
+    ASSERT_EQ(List.Count(), static_cast<int>(Limit));
+    EXPECT_THROW(List.Add("X1"), std::length_error);
+    EXPECT_EQ(List.Count(), static_cast<int>(Limit));
+    EXPECT_EQ(List.SavedSize(), 2 * Limit) << "nothing of the refused line is kept";
 }
 
 TEST(TStrings, ReadingOutsideTheListIsAnError) {

@@ -45,8 +45,9 @@ public:
     int Count() const { return static_cast<int>(index_.Count()); }
 
     // Replaces the lines with those of the file, or raises EFOpenError (or
-    // EReadError, or std::bad_alloc) and leaves the list as it was; a file
-    // that changes while it is read is refused. Bytes are taken as they are;
+    // EReadError, std::bad_alloc, or std::length_error for more lines than a
+    // list holds) and leaves the list as it was; a file that changes while it
+    // is read is refused. Bytes are taken as they are;
     // CR LF, a lone LF and a lone CR each end a line; a break at the very end
     // adds no empty line; the content ends at the first NUL byte.
     void LoadFromFile(const std::string& FileName);

@@ -40,8 +40,8 @@ void TForm1::Convert_StartClick(TObject* /*Sender*/) try {
         Line_Text = G_kod->Lines.StringsCut(Line_Index);
         Line_Len = static_cast<std::int32_t>(Line_Text.size());
 
-        // The walk tests every character, also those a scanner has just
-        // copied: a "Y" that ends an X value is found as a Y word in turn.
+        // The walk tests every character, also those of a word that a scanner
+        // has just read: a "Y" that ends an X word is found as a Y word in turn.
         for (std::int32_t p = 1; p <= Line_Len; ++p) {
             const char Letter = Line_Text[static_cast<std::size_t>(p - 1)];
             if (Letter < 'X' || Letter > 'Z')

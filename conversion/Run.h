@@ -6,8 +6,9 @@
 
 // The conversion state: shared by the window's handlers, the coordinate
 // scanners and the DXF writer, which read and write it directly. Texts are
-// 8-bit and taken as they stand; a coordinate is the text that followed its
-// axis letter in the G-code, never a number.
+// 8-bit and taken as they stand; a coordinate is the decimal number that
+// followed its axis letter in the G-code, its characters copied, never
+// parsed and written again.
 //
 // Line_Text and the six coordinates are views: of the G-code buffer's lines,
 // which a run never changes, or of the start value "0.000". A run sets them
@@ -18,7 +19,8 @@ namespace Run {
 inline std::string Cnc_File;
 // Full path of the DXF file to write.
 inline std::string Dxf_File;
-// The current point: the text of the most recent X, Y and Z word.
+// The current point: the numbers of the most recent X, Y and Z words that
+// start with one.
 inline std::string_view X_New;
 inline std::string_view Y_New;
 inline std::string_view Z_New;

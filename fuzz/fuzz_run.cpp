@@ -2,7 +2,7 @@
 // (load, Convert_StartClick, save) and checks the DXF file: the file's bytes
 // split at CR LF give back the DXF buffer, which holds 26 + 16 x n lines for
 // the n LINEs that the slow model of the conversion makes, each with the
-// model's coordinate texts.
+// model's coordinate texts, every one of them a finite number.
 
 #include "ConversionModel.h"
 #include "ConversionState.h"
@@ -13,6 +13,8 @@
 #include "TApplication.h"
 #include "TForm1.h"
 
+#include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,6 +36,14 @@ std::vector<std::string> SplitAtCrLf(const std::string& Bytes) {
     if (Start != Bytes.size())
         Fail("the file does not end in CR LF");
     return Lines;
+}
+
+// Whether a DXF reader takes the text whole as a finite floating-point value.
+bool IsFiniteNumber(const std::string& Text) {
+    static const locale_t C = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    char* End = nullptr;
+    const double Value = ::strtod_l(Text.c_str(), &End, C);
+    return !Text.empty() && End == Text.c_str() + Text.size() && std::isfinite(Value);
 }
 
 } // namespace
@@ -70,8 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (FileLines.size() != 26 + 16 * Entities.size())
         Fail("the DXF file does not have 26 + 16 x n lines");
     for (std::size_t Entity = 0; Entity < Entities.size(); ++Entity)
-        for (std::size_t Value = 0; Value < 6; ++Value)
-            if (FileLines[23 + 16 * Entity + 4 + 2 * Value] != Entities[Entity][Value])
+        for (std::size_t Value = 0; Value < 6; ++Value) {
+            const std::string& Coordinate = FileLines[23 + 16 * Entity + 4 + 2 * Value];
+            if (Coordinate != Entities[Entity][Value])
                 Fail("a coordinate differs from the model's");
+            if (!IsFiniteNumber(Coordinate))
+                Fail("a coordinate is not a finite number");
+        }
     return 0;
 }

@@ -70,20 +70,20 @@ const BadFile BadFileCases[] = {
      {"1", "0.000", "0.000"}},
     {"FiftyMegabyteSingleLine", FileOf("X" + FiftyMegabytes), "", 0},
     {"FiftyMegabyteLineIsReadAsItsFirst4096Characters",
-     FileOf("%\nX" + FiftyMegabytes + "\n"),
+     FileOf("%\nX1." + FiftyMegabytes + "\n"),
      "",
      1,
-     {std::string(4095, '7'), "0.000", "0.000"}},
-    {"Cp1251BytesPassUnchanged",
-     FileOf("%\r\nX\xcf\xf0\xee Y\xe4\xe5\xeb\r\n"),
+     {"1." + std::string(4093, '7'), "0.000", "0.000"}},
+    {"Cp1251BytesAfterANumberAreLeftOut",
+     FileOf("%\r\nX12\xcf\xf0\xee Y-3\xe4\xe5\xeb\r\n"),
      "",
      1,
-     {"\xcf\xf0\xee", "\xe4\xe5\xeb", "0.000"}},
-    {"InvalidUtf8PassesUnchanged",
+     {"12", "-3", "0.000"}},
+    {"InvalidUtf8KeepsTheAxis",
      FileOf("%\nZ\xff\xfe\xc3(\xe9)\n"),
      "",
      1,
-     {"0.000", "0.000", "\xff\xfe\xc3(\xe9)"}},
+     {"0.000", "0.000", "0.000"}},
     {"LoneCrBreaks", FileOf("%\rX1\rY2\r"), "", 2, {"1", "2", "0.000"}},
     {"SpacesAndNonAsciiInThePath",
      [](const TempDir& Dir) {
@@ -204,7 +204,7 @@ std::size_t VirtualBytes() {
 std::string ProgramOfLongCoordinates(std::size_t Entities) {
     std::string Program = "%\n";
     for (const char* Axis : {"X", "Y", "Z"})
-        Program += Axis + std::string(4095, '7') + "\n";
+        Program += Axis + ("1." + std::string(4093, '7')) + "\n";
     return Program + std::string(Entities - 3, '\n');
 }
 

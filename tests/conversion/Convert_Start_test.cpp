@@ -70,33 +70,82 @@ void PrintTo(const ScanCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
-const std::string Long4096 = "X" + std::string(5000, '7');
+// A number as long as a line can be: "1." and 4,093 zeros once the line is cut.
+const std::string Long4096 = "X1." + std::string(5000, '0');
+// 10^308 has 309 digits and fits in a double; 10^309 and 1.8 x 10^308 do not.
+const std::string Ten308 = "1" + std::string(308, '0');
+const std::string Ten309 = "1" + std::string(309, '0');
+const std::string Largest = "17976931348623157" + std::string(292, '0');
+const std::string Over = "18" + std::string(307, '0');
+// 4,000 digits that a double holds: leading zeros do not count.
+const std::string LongZeros = std::string(3990, '0') + "12.5000000";
 
 const ScanCase ScanCases[] = {
     {"PackedWordsStopAtTheNextAxisAndF", {"%", "G01X10.5Y-20Z3F200"}, "10.5", "-20", "3"},
     {"SpacedWords", {"%", "X10 Y20 Z30"}, "10", "20", "30"},
-    {"ArcWordsJoinTheXText", {"%", "G02X5I2J3"}, "5I2J3", "0.000", "0.000"},
-    {"YDoesNotStopAtX", {"%", "Y1X2"}, "2", "1X2", "0.000"},
-    {"ZDoesNotStopAtY", {"%", "Z5Y3"}, "0.000", "3", "5Y3"},
-    {"YStopsXAtOnce", {"%", "XY5"}, "", "5", "0.000"},
-    {"AnAxisLetterAtTheEndGivesAnEmptyText", {"%", "G0X"}, "", "0.000", "0.000"},
-    {"TabAndCommentAreCopied", {"%", "X1\t(NOTE)"}, "1\t(NOTE)", "0.000", "0.000"},
+    {"ArcWordsAfterANumberAreLeftOut", {"%", "G02X5I2J3"}, "5", "0.000", "0.000"},
+    {"ArcWithoutSpaces", {"%", "G2X10Y20I5J0"}, "10", "20", "0.000"},
+    {"YEndsAtX", {"%", "Y1X2"}, "2", "1", "0.000"},
+    {"ZEndsAtY", {"%", "Z5Y3"}, "0.000", "3", "5"},
+    {"AnEmptyWordKeepsTheAxis", {"%", "X1Y2", "XY5"}, "1", "5", "0.000"},
+    {"AnAxisLetterAtTheEndKeepsTheAxis", {"%", "X1", "G0X"}, "1", "0.000", "0.000"},
+    {"TabAndCommentAreLeftOut", {"%", "X1\t(NOTE)"}, "1", "0.000", "0.000"},
     {"LowerCaseIsNoAxis", {"%", "X1", "x10y20z30"}, "1", "0.000", "0.000"},
-    {"ACommentAxisTakesTheParenthesis", {"%", "(PLANE X)"}, ")", "0.000", "0.000"},
+    {"ACommentAxisWithoutANumberKeepsTheAxis", {"%", "(PLANE X)"}, "0.000", "0.000", "0.000"},
     {"ZStopsAtSpaceAndF", {"%", "Z-1.5 F100"}, "0.000", "0.000", "-1.5"},
-    {"OtherLettersAreCopied", {"%", "X1G2M3R4S5K6;"}, "1G2M3R4S5K6;", "0.000", "0.000"},
+    {"OtherLettersAreLeftOut", {"%", "X1G2M3R4S5K6;"}, "1", "0.000", "0.000"},
     {"EachAxisKeepsItsTextUntilItsOwnWord", {"%", "X1Y2Z3", "Y4"}, "1", "4", "3"},
-    {"TheScanEndsWhereTheLineIsCutAt4096",
+    {"TheNumberEndsWhereTheLineIsCutAt4096",
      {"%", Long4096},
-     std::string(4095, '7'),
+     "1." + std::string(4093, '0'),
      "0.000",
      "0.000"},
+
+    // Programs from CAM systems, slicers and controllers.
+    {"CamToolComment", {"%", "X1Y2Z3", "(T1 D=2.65 CR=0 - ZMIN=-13.3)"}, "1", "2", "3"},
+    {"SlicerComment", {"%", "X1Y2Z3", ";TYPE:WALL-OUTER"}, "1", "2", "3"},
+    {"Checksum", {"%", "N3 G1 X1 Y3.0*30"}, "1", "3.0", "0.000"},
+    {"RotaryAxisGluedOn", {"%", "G0 Z0A0"}, "0.000", "0.000", "0"},
+    {"Expression", {"%", "Z3", "G1 Z[#<zscale>*10.]"}, "0.000", "0.000", "3"},
+    {"SpaceAfterTheLetter", {"%", "X7", "X 10"}, "7", "0.000", "0.000"},
+    {"NoExponent", {"%", "X10E05"}, "10", "0.000", "0.000"},
+
+    // The number's characters as they stand.
+    {"TrailingPoint", {"%", "X10."}, "10.", "0.000", "0.000"},
+    {"LeadingPointAndSign", {"%", "X-.5"}, "-.5", "0.000", "0.000"},
+    {"PlusSign", {"%", "X+5"}, "+5", "0.000", "0.000"},
+    {"LeadingZeros", {"%", "X007"}, "007", "0.000", "0.000"},
+    {"ASecondPointEndsTheNumber", {"%", "X1.2.3"}, "1.2", "0.000", "0.000"},
+    {"FourThousandDigitsThatFit", {"%", "X" + LongZeros}, LongZeros, "0.000", "0.000"},
+    {"TheLargestNumbers",
+     {"%", "X" + Ten308 + "Y-" + Largest + ".9"},
+     Ten308,
+     "-" + Largest + ".9",
+     "0.000"},
+
+    // Words that start with no number, or with one that is not finite.
+    {"SignAlone", {"%", "X1", "X-"}, "1", "0.000", "0.000"},
+    {"PlusAlone", {"%", "X1", "X+Y2"}, "1", "2", "0.000"},
+    {"PointAlone", {"%", "X1", "X."}, "1", "0.000", "0.000"},
+    {"SignAndPoint", {"%", "X1", "X-.Y2"}, "1", "2", "0.000"},
+    {"Overflow", {"%", "X1Y2", "X" + Ten309 + "Y-" + Over}, "1", "2", "0.000"},
+
+    // A number ends before each stop character of its word.
+    {"XBeforeY", {"%", "X7Y"}, "7", "0.000", "0.000"},
+    {"XBeforeZ", {"%", "X7Z"}, "7", "0.000", "0.000"},
+    {"XBeforeF", {"%", "X7F1"}, "7", "0.000", "0.000"},
+    {"XBeforeSpace", {"%", "X7 1"}, "7", "0.000", "0.000"},
+    {"YBeforeZ", {"%", "Y7Z"}, "0.000", "7", "0.000"},
+    {"YBeforeF", {"%", "Y7F1"}, "0.000", "7", "0.000"},
+    {"YBeforeSpace", {"%", "Y7 1"}, "0.000", "7", "0.000"},
+    {"ZBeforeF", {"%", "Z7F1"}, "0.000", "0.000", "7"},
+    {"ZBeforeSpace", {"%", "Z7 1"}, "0.000", "0.000", "7"},
 };
 
 class Scanners : public ConvertStart, public ::testing::WithParamInterface<ScanCase> {};
 
-// The texts that the scanners take from a line are the end point of its LINE.
-TEST_P(Scanners, CopyTheTextAfterTheAxisLetter) {
+// The numbers that the scanners take from a line are the end point of its LINE.
+TEST_P(Scanners, TakeTheNumberThatTheWordStartsWith) {
     Load(GetParam().Program);
     ModalBoxDismisser Boxes;
     Form.Convert_StartClick(&Form);
@@ -111,8 +160,8 @@ TEST_P(Scanners, CopyTheTextAfterTheAxisLetter) {
 INSTANTIATE_TEST_SUITE_P(Convert_Start, Scanners, ::testing::ValuesIn(ScanCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// Lines packed with axis letters, where each scan starts inside the value
-// that the scan before it took: the drawing holds what the scanner rule gives.
+// Lines packed with axis letters, signs, points and digits: the drawing holds
+// what the plain statement of the rule gives.
 TEST_F(ConvertStart, LetterPackedLinesGiveWhatTheScannerRuleGives) {
     std::vector<std::string> Lines = {
         "%",
@@ -129,7 +178,7 @@ TEST_F(ConvertStart, LetterPackedLinesGiveWhatTheScannerRuleGives) {
     };
     std::string Mixed; // 4,000 characters of the letters, the stops and digits
     for (int I = 0; I < 4000; ++I)
-        Mixed += "XYZF 1XX.YZZX"[(I * 7 + I / 13) % 13];
+        Mixed += "XYZF 1XX.YZ-ZX+"[(I * 7 + I / 13) % 15];
     Lines.push_back(Mixed);
     Lines.push_back(std::string(3000, 'X') + "Y" + std::string(2000, 'X'));
     Load(Lines);

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Converts a generated milling program with the program's own code and opens
-# the drawing with a real DXF reader.
+# Converts milling programs with the program's own code and opens each drawing
+# with a real DXF reader: a generated CAM program, lines in the shapes that
+# CAM systems, slicers and controllers write, and programs of random words.
 set -euo pipefail
 bench="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$bench" --generate 3000 "$work/part.cnc"
-"$bench" "$work/part.cnc" > /dev/null
-/usr/bin/python3 "$here/open_with_ezdxf.py" "$work/part.cnc" "$work/part+3D.dxf"
+cp "$here/../data/real_world.cnc" "$work/"
+/usr/bin/python3 "$here/hostile_programs.py" "$work" 4
+status=0
+for program in "$work"/*.cnc; do
+  "$bench" "$program" > /dev/null
+  /usr/bin/python3 "$here/open_with_ezdxf.py" "$program" "${program%.cnc}+3D.dxf" || status=1
+done
+exit $status

@@ -1,6 +1,7 @@
 """Opens a DXF file that the program wrote with ezdxf, a real DXF reader, and
-checks that it holds one LINE on layer "0" for each examined G-code line from
-the first coordinate word on, joined end to start.
+checks that its audit finds no error and that it holds one LINE on layer "0"
+for each examined G-code line from the first coordinate word on, joined end
+to start.
 
 usage: open_with_ezdxf.py PROGRAM.cnc DRAWING.dxf
 """
@@ -23,9 +24,11 @@ def expected_line_count(cnc_name):
 
 
 def main(cnc_name, dxf_name):
-    lines = ezdxf.readfile(dxf_name).modelspace().query("LINE")
+    doc = ezdxf.readfile(dxf_name)
+    auditor = doc.audit()
+    lines = doc.modelspace().query("LINE")
     expected = expected_line_count(cnc_name)
-    problems = []
+    problems = [f"audit: {error.message}" for error in auditor.errors[:5]]
     if len(lines) != expected:
         problems.append(f"{len(lines)} LINEs, expected {expected}")
     if {line.dxf.layer for line in lines} - {"0"}:

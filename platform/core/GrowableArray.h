@@ -97,19 +97,7 @@ public:
     // Makes room() at least Count, growing the array by half at least, so
     // that appending one value at a time costs a constant time on average;
     // raises std::bad_alloc and changes nothing when it cannot.
-    void make_room(std::size_t Count) {
-#ifdef QUELLOR_MEMORY_FAULTS
-        RoomRequested();
-#endif
-        if (Count <= room())
-            return;
-        const std::size_t Needed = size_ + Count;
-        if (Count > capacity() - size_) {
-            const std::size_t Grown = capacity() < 64 ? 64 : capacity() + capacity() / 2;
-            reserve(Grown < Needed ? Needed : Grown);
-        }
-        ready_ = MemoryBlock::Prepare(data_, bytes_, ready_, Needed * sizeof(T));
-    }
+    void make_room(std::size_t Count);
 
     // Sets the size; values past the old size are left uninitialised.
     void resize_uninitialized(std::size_t Size) {
@@ -137,9 +125,7 @@ public:
     }
 
     // Appends a value where make_room() has made room for it; cannot fail.
-    void push_back_reserved(T Value) noexcept {
-        data_[size_++] = Value;
-    }
+    void push_back_reserved(T Value) noexcept { data_[size_++] = Value; }
 
     // Makes Count more values at the end and returns where they start; their
     // values are left for the caller to write.
@@ -157,3 +143,17 @@ private:
     std::size_t bytes_ = 0; // the block's size
     std::size_t ready_ = 0; // the bytes of the block whose pages are ready
 };
+
+template <class T> inline void GrowableArray<T>::make_room(std::size_t Count) {
+#ifdef QUELLOR_MEMORY_FAULTS
+    RoomRequested();
+#endif
+    if (Count <= room())
+        return;
+    const std::size_t Needed = size_ + Count;
+    if (Count > capacity() - size_) {
+        const std::size_t Grown = capacity() < 64 ? 64 : capacity() + capacity() / 2;
+        reserve(Grown < Needed ? Needed : Grown);
+    }
+    ready_ = MemoryBlock::Prepare(data_, bytes_, ready_, Needed * sizeof(T));
+}

@@ -7,6 +7,14 @@
 #include <cstdint>
 #include <stdexcept>
 
+// The core's test build sets a smaller limit on the lines of an index, one
+// that its tests reach.
+#ifdef QUELLOR_TEST_MAX_LINES
+constexpr std::size_t MaxLineCount = QUELLOR_TEST_MAX_LINES;
+#else
+constexpr std::size_t MaxLineCount = INT_MAX;
+#endif
+
 // Where each line of a list starts in the list's byte store, and how long it
 // is. In the store every line is followed by a two-byte break (CR LF).
 //
@@ -27,12 +35,7 @@ public:
     static constexpr std::size_t CheckpointEvery = 256;
 
     // The most lines an index records, so that a count of them fits an int.
-    // The core's test build sets a smaller limit that its tests reach.
-#ifdef QUELLOR_TEST_MAX_LINES
-    static constexpr std::size_t MaxCount = QUELLOR_TEST_MAX_LINES;
-#else
-    static constexpr std::size_t MaxCount = INT_MAX;
-#endif
+    static constexpr std::size_t MaxCount = MaxLineCount;
     static_assert(MaxCount <= INT_MAX);
 
     struct Line {
@@ -40,9 +43,7 @@ public:
         std::size_t Length;
     };
 
-    std::size_t Count() const {
-        return count_;
-    }
+    std::size_t Count() const { return count_; }
 
     // Afterwards the index holds no line and no memory.
     void Clear() noexcept;

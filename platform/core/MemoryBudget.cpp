@@ -36,8 +36,8 @@ std::size_t LessOrNothing(std::size_t Limit, std::size_t Used) {
     return Limit > Used ? Limit - Used : 0;
 }
 
-// The machine's available memory, less a sixteenth of it, at least 256 MiB,
-// for the desktop and the programs that the user works in.
+// The machine's available memory, less a sixteenth of all its memory, at
+// least 256 MiB, for the desktop and the programs that the user works in.
 std::size_t MachineAvailable() {
     const std::string MemInfo = FileText("/proc/meminfo");
     const auto Available = Figure(MemInfo, "MemAvailable:");

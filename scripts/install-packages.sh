@@ -10,7 +10,8 @@ packages=(
   xvfb xdotool imagemagick desktop-file-utils fonts-dejavu-core
   python3-ezdxf
   clang-14 libclang-rt-14-dev clang-format-14
-  dpkg-dev lintian appstream file
+  dpkg-dev lintian appstream appstream-compose file librsvg2-bin devscripts x11-utils
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -19,10 +19,13 @@
 namespace {
 
 // A small modal box with an optional icon, a text and one OK button, the
-// button pressed by a click, by Enter and by Esc alike.
+// button pressed by a click, by Enter and by Esc alike. It is as large as its
+// text makes it, and its title bar offers only the close button.
 class MessageDialog : public QDialog {
 public:
-    MessageDialog(const std::string& Text, std::optional<QStyle::StandardPixmap> Icon) {
+    MessageDialog(const std::string& Text, std::optional<QStyle::StandardPixmap> Icon)
+        : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                               Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
         setWindowTitle(QString::fromLocal8Bit(Application ? Application->Title() : std::string()));
         setModal(true);
 
@@ -37,6 +40,7 @@ public:
         if (Icon) {
             auto* Picture = new QLabel;
             Picture->setObjectName("Icon");
+            Picture->setAccessibleName("Error"); // the stop icon, the only one a box shows
             const int Side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
             Picture->setPixmap(style()->standardIcon(*Icon, nullptr, this).pixmap(Side, Side));
             Row->addWidget(Picture, 0, Qt::AlignTop);

@@ -12,7 +12,9 @@ class TForm;
 
 // The application object: it owns the Qt application and the program's
 // forms, runs the event loop, and turns an error raised by an event handler
-// into the error box, so that no exception ever crosses Qt's event loop.
+// into the error box, so that no exception ever crosses Qt's event loop. It
+// names the program's desktop entry and gives every window the program's
+// icon, the pictures that the program compiles in under :/icons.
 class TApplication {
 public:
     TApplication(int& Argc, char** Argv);

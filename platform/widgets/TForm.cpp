@@ -2,9 +2,55 @@
 
 #include "TApplication.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+
+namespace {
+
+// What assistive technology learns of a form: a window, and as its children
+// the controls that are not hidden.
+class FormAccessible : public QAccessibleWidget {
+public:
+    explicit FormAccessible(TForm* Form) : QAccessibleWidget(Form, QAccessible::Window) {}
+
+    int childCount() const override { return static_cast<int>(Offered().size()); }
+    QAccessibleInterface* child(int Index) const override {
+        const QWidgetList Controls = Offered();
+        if (Index < 0 || Index >= Controls.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(Controls[Index]);
+    }
+    int indexOfChild(const QAccessibleInterface* Child) const override {
+        return static_cast<int>(Offered().indexOf(qobject_cast<QWidget*>(Child->object())));
+    }
+
+private:
+    // The form's controls that are not hidden, in the order of creation.
+    QWidgetList Offered() const {
+        QWidgetList Controls;
+        for (QObject* Child : widget()->children())
+            if (auto* Control = qobject_cast<QWidget*>(Child);
+                Control && !Control->isWindow() && !Control->isHidden())
+                Controls << Control;
+        return Controls;
+    }
+};
+
+QAccessibleInterface* FormInterface(const QString& ClassName, QObject* Object) {
+    if (ClassName == QLatin1String(TForm::staticMetaObject.className()))
+        return new FormAccessible(static_cast<TForm*>(Object));
+    return nullptr;
+}
+
+} // namespace
+
+TForm::TForm(QWidget* Parent) : QWidget(Parent) {
+    [[maybe_unused]] static const bool Installed =
+        (QAccessible::installFactory(FormInterface), true);
+}
 
 bool TForm::event(QEvent* Event) {
     if (Event->type() == QEvent::WindowActivate && !activated_) {

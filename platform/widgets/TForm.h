@@ -7,12 +7,14 @@
 class QEvent;
 using TObject = QObject;
 
-// A top-level window of the program.
+// A top-level window of the program. To assistive technology it is a window
+// whose children are the controls it shows: a hidden control, such as a line
+// buffer, is not offered.
 class TForm : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm(QWidget* Parent = nullptr) : QWidget(Parent) {}
+    explicit TForm(QWidget* Parent = nullptr);
 
     // The handler of the first activation: it runs once, when the window
     // first receives the focus, and never again (not when the user comes back

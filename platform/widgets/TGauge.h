@@ -10,6 +10,8 @@
 // Setting a new whole percentage repaints the gauge at once, without waiting
 // for the event loop, so that it moves while a long computation holds the
 // GUI thread; setting the percentage it already shows paints nothing.
+// To assistive technology it is a progress bar whose value is the percentage,
+// and it announces each change of the percentage as Qt's progress bar does.
 class TGauge : public QWidget {
     Q_OBJECT
 
@@ -22,6 +24,9 @@ public:
     int Progress() const { return progress_; }
     // Clamps Value into MinValue..MaxValue.
     void SetProgress(int Value);
+
+    // The percentage as the gauge writes it over the bar: "38%".
+    QString Text() const { return QString::asprintf("%d%%", progress_); }
 
     // The bar's colour, the stored form's clBlue.
     QColor ForeColor() const { return fore_color_; }

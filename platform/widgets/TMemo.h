@@ -5,15 +5,16 @@
 #include <QWidget>
 
 // A multi-line text control that the program uses only as a list of lines,
-// Lines. It is never shown and draws nothing. As a control that takes the
-// keyboard focus it keeps its place (0 and 1) in the stored form's tab order,
-// where a hidden control is passed over.
+// Lines. It is never shown, draws nothing, takes no keyboard focus and is not
+// offered to assistive technology (its form leaves hidden controls out); it
+// keeps its place (0 and 1) in the stored form's tab order, where Tab passes
+// over it.
 class TMemo : public QWidget {
     Q_OBJECT
 
 public:
     explicit TMemo(QWidget* Parent = nullptr) : QWidget(Parent) {
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::NoFocus);
         setVisible(false);
     }
 

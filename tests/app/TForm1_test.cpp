@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <sys/stat.h>
@@ -51,8 +52,13 @@ TEST_F(Window, TheStoredFormPlacesEveryControl) {
     GaugeText.setStyleStrategy(QFont::NoAntialias);
     EXPECT_EQ(GaugeText.styleHint(), QFont::SansSerif);
     EXPECT_EQ(QFontInfo(GaugeText).family(), QFontInfo(Form.Open_File->font()).family());
-    EXPECT_FALSE(Form.windowIcon().isNull());
-    EXPECT_EQ(QImage(":/icons/quellor.png").size(), QSize(32, 32));
+    // Its icon, drawn for every size a desktop shows it at, is the desktop entry's.
+    const QList<QSize> IconSizes{{16, 16}, {24, 24},   {32, 32},  {48, 48},
+                                 {64, 64}, {128, 128}, {256, 256}};
+    QList<QSize> Drawn = Form.windowIcon().availableSizes();
+    std::sort(Drawn.begin(), Drawn.end(), [](QSize A, QSize B) { return A.width() < B.width(); });
+    EXPECT_EQ(Drawn, IconSizes);
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "org.quellor.quellor3d");
 
     struct {
         QWidget* Control;
@@ -81,14 +87,17 @@ TEST_F(Window, TheStoredFormPlacesEveryControl) {
     EXPECT_EQ(Form.DXF_3D->Lines.Count(), 0);
     EXPECT_EQ(Form.OpenDialog1.Filter, "Cnc_Mill|*.cnc");
 
-    // The tab order, one round from G_kod over the controls that take the focus.
+    // The tab order, one round from G_kod over the buffers, which keep their
+    // places but take no focus, and the controls that take the focus.
     std::vector<QWidget*> TabOrder{Form.G_kod};
     for (QWidget* Next = Form.G_kod->nextInFocusChain(); Next != Form.G_kod;
          Next = Next->nextInFocusChain())
-        if (Next != &Form && Next->focusPolicy() & Qt::TabFocus)
+        if (Next == Form.DXF_3D || (Next != &Form && Next->focusPolicy() & Qt::TabFocus))
             TabOrder.push_back(Next);
     EXPECT_EQ(TabOrder, (std::vector<QWidget*>{Form.G_kod, Form.DXF_3D, Form.File_Name,
                                                Form.Open_File, Form.Convert_Start}));
+    EXPECT_EQ(Form.G_kod->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(Form.DXF_3D->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(Window, ResizingKeepsTheControlsInPlace) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -109,6 +110,32 @@ TEST(Messages, AnErrorBoxShowsEveryCharacterOfALongPath) {
     EXPECT_TRUE(Lines[0].endsWith("/home/machinist/")) << Lines[0].toStdString();
     EXPECT_LE(Widest, Width);
     EXPECT_GE(Height, Lines.size() * LineHeight);
+}
+
+// Neither box can be maximised, minimised or resized: the title bar offers
+// the close button only, and the box is as large as its text makes it.
+TEST(Messages, BoxesOfferOnlyTheCloseButtonAndTakeTheSizeOfTheirText) {
+    struct Seen {
+        Qt::WindowFlags Flags;
+        QSize Minimum, Maximum, Size;
+    };
+    std::vector<Seen> Boxes;
+    ModalAnswerer Answer([&](QWidget* Box) {
+        Boxes.push_back({Box->windowFlags(), Box->minimumSize(), Box->maximumSize(), Box->size()});
+        Box->close();
+    });
+    ShowMessage("done");
+    ShowMessage(std::string(300, 'w'));
+    ShowErrorBox("Stream write error");
+    ASSERT_EQ(Boxes.size(), 3u);
+    for (const Seen& Box : Boxes) {
+        EXPECT_FALSE(Box.Flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(Box.Flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_TRUE(Box.Flags & Qt::WindowCloseButtonHint);
+        EXPECT_EQ(Box.Minimum, Box.Size);
+        EXPECT_EQ(Box.Maximum, Box.Size);
+    }
+    EXPECT_GT(Boxes[1].Size.width(), Boxes[0].Size.width()) << "a longer text, a wider box";
 }
 
 TEST(Messages, EnterAndEscBothPressOk) {

@@ -37,7 +37,7 @@ void TForm1::Convert_StartClick(TObject* /*Sender*/) try {
     Line_Index = 1;
     Line_Count = G_kod->Lines.Count();
     while (Line_Index < Line_Count) {
-        Line_Text = G_kod->Lines.Strings(Line_Index);
+        Line_Text = G_kod->Lines.StringsCut(Line_Index);
         Line_Len = static_cast<std::int32_t>(Line_Text.size());
 
         // The walk tests every character, also those of a word that a scanner

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::uint64_t Saved = 0;
     for (int I = 0; I < Lines.Count(); ++I) {
         const std::string& Line = Expected[static_cast<std::size_t>(I)];
-        if (Lines.Strings(I) != std::string_view(Line).substr(0, TStrings::MaxLineRead)) {
+        if (Lines.Strings(I) != Line ||
+            Lines.StringsCut(I) != std::string_view(Line).substr(0, TStrings::MaxLineRead)) {
             std::fprintf(stderr, "line %d differs from the model\n", I);
             std::abort();
         }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "MemoryBudget.h"
-#include <algorithm>
-
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#ifdef QUELLOR_MEMORY_FAULTS
+#include "MemoryFaults.h" // the core's test build only
+#endif
 
 // Memory blocks for GrowableArray. A block of LargeBlock bytes or more is a
 // mapping of its own, whatever the C library would choose: it grows with
@@ -70,7 +71,6 @@ public:
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return bytes_ / sizeof(T); }
     std::size_t room() const { return ready_ / sizeof(T) - size_; }
-    bool empty() const { return size_ == 0; }
     T& operator[](std::size_t Index) { return data_[Index]; }
     const T& operator[](std::size_t Index) const { return data_[Index]; }
 
@@ -97,17 +97,7 @@ public:
     // Makes room() at least Count, growing the array by half at least, so
     // that appending one value at a time costs a constant time on average;
     // raises std::bad_alloc and changes nothing when it cannot.
-    void make_room(std::size_t Count) {
-        CheckRoomRequest();
-        if (Count <= room())
-            return;
-        const std::size_t Needed = size_ + Count;
-        if (Count > capacity() - size_) {
-            const std::size_t Grown = capacity() < 64 ? 64 : capacity() + capacity() / 2;
-            reserve(Grown < Needed ? Needed : Grown);
-        }
-        ready_ = MemoryBlock::Prepare(data_, bytes_, ready_, Needed * sizeof(T));
-    }
+    void make_room(std::size_t Count);
 
     // Sets the size; values past the old size are left uninitialised.
     void resize_uninitialized(std::size_t Size) {
@@ -134,11 +124,6 @@ public:
         }
     }
 
-    void push_back(T Value) {
-        make_room(1);
-        data_[size_++] = Value;
-    }
-
     // Appends a value where make_room() has made room for it; cannot fail.
     void push_back_reserved(T Value) noexcept { data_[size_++] = Value; }
 
@@ -158,3 +143,17 @@ private:
     std::size_t bytes_ = 0; // the block's size
     std::size_t ready_ = 0; // the bytes of the block whose pages are ready
 };
+
+template <class T> inline void GrowableArray<T>::make_room(std::size_t Count) {
+#ifdef QUELLOR_MEMORY_FAULTS
+    RoomRequested();
+#endif
+    if (Count <= room())
+        return;
+    const std::size_t Needed = size_ + Count;
+    if (Count > capacity() - size_) {
+        const std::size_t Grown = capacity() < 64 ? 64 : capacity() + capacity() / 2;
+        reserve(Grown < Needed ? Needed : Grown);
+    }
+    ready_ = MemoryBlock::Prepare(data_, bytes_, ready_, Needed * sizeof(T));
+}

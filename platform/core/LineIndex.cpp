@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <climits>
-#include <stdexcept>
 
 void LineIndex::Clear() noexcept {
     count_ = 0;
@@ -18,9 +16,6 @@ void LineIndex::Clear() noexcept {
 // that a failure leaves the index as it was.
 void LineIndex::AppendWithRoom(std::size_t Offset, std::size_t Length) {
     const std::size_t Index = count_;
-    // Count() is an int: the list stops short of INT_MAX lines.
-    if (Index >= static_cast<std::size_t>(INT_MAX))
-        throw std::length_error("Too many lines");
     const bool NewCheckpoint = Index % CheckpointEvery == 0;
     const bool NewByte = Index % 2 == 0;
     const std::uint8_t Half = Length < Escape ? static_cast<std::uint8_t>(Length) : Escape;

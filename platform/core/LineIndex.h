@@ -2,8 +2,18 @@
 
 #include "GrowableArray.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+
+// The core's test build sets a smaller limit on the lines of an index, one
+// that its tests reach.
+#ifdef QUELLOR_TEST_MAX_LINES
+constexpr std::size_t MaxLineCount = QUELLOR_TEST_MAX_LINES;
+#else
+constexpr std::size_t MaxLineCount = INT_MAX;
+#endif
 
 // Where each line of a list starts in the list's byte store, and how long it
 // is. In the store every line is followed by a two-byte break (CR LF).
@@ -17,12 +27,16 @@
 // list is as fast as the store.
 //
 // Appending either records the whole line or, when memory runs out or the
-// list would count more lines than an int holds, raises and records nothing:
-// no array ever holds a part of a line without the rest.
+// index holds MaxCount lines already, raises and records nothing: no array
+// ever holds a part of a line without the rest.
 class LineIndex {
 public:
     static constexpr std::size_t BreakSize = 2;
     static constexpr std::size_t CheckpointEvery = 256;
+
+    // The most lines an index records, so that a count of them fits an int.
+    static constexpr std::size_t MaxCount = MaxLineCount;
+    static_assert(MaxCount <= INT_MAX);
 
     struct Line {
         std::size_t Offset;
@@ -37,8 +51,13 @@ public:
     // Records a new last line of Length bytes that starts at Offset, where
     // the line before it and its break end. Raises std::bad_alloc or
     // std::length_error ("Too many lines") and records nothing.
+    //
+    // Most lines take only their half byte, in room made before; the others
+    // make room first.
     void Append(std::size_t Offset, std::size_t Length) {
         const std::size_t Index = count_;
+        if (Index >= MaxCount) [[unlikely]]
+            throw std::length_error("Too many lines");
         if (Index % CheckpointEvery == 0 || Length >= Escape ||
             (Index % 2 == 0 && halves_.room() == 0)) [[unlikely]] {
             AppendWithRoom(Offset, Length);

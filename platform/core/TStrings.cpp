@@ -1,6 +1,5 @@
 #include "TStrings.h"
 
-#include "Exceptions.h"
 #include "Files.h"
 #include "OutputFile.h"
 
@@ -70,7 +69,7 @@ std::string_view TStrings::Strings(int Index) const {
     if (Index < 0 || Index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
     const LineIndex::Line Line = index_.Find(static_cast<std::size_t>(Index));
-    return {store_.data() + Line.Offset, std::min<std::size_t>(Line.Length, MaxLineRead)};
+    return {store_.data() + Line.Offset, Line.Length};
 }
 
 void TStrings::LoadFromFile(const std::string& FileName) {

@@ -18,7 +18,7 @@
 // line costs a heap allocation of its own.
 class TStrings {
 public:
-    // A line is read as at most this many of its first characters.
+    // StringsCut reads a line as at most this many of its first characters.
     static constexpr int MaxLineRead = 4096;
 
     // Afterwards the list holds no line, and its memory is given back.
@@ -34,16 +34,20 @@ public:
             Append(Text);
     }
 
-    // The line at Index (0 <= Index < Count()), without its line break, cut
-    // to its first MaxLineRead characters. The view is valid until the list
-    // next changes.
+    // The line at Index (0 <= Index < Count()), whole, without its line
+    // break. The view is valid until the list next changes.
     std::string_view Strings(int Index) const;
+
+    // The line at Index as the conversion run reads it:
+    // Strings(Index) cut to its first MaxLineRead characters.
+    std::string_view StringsCut(int Index) const { return Strings(Index).substr(0, MaxLineRead); }
 
     int Count() const { return static_cast<int>(index_.Count()); }
 
     // Replaces the lines with those of the file, or raises EFOpenError (or
-    // EReadError, or std::bad_alloc) and leaves the list as it was; a file
-    // that changes while it is read is refused. Bytes are taken as they are;
+    // EReadError, std::bad_alloc, or std::length_error for more lines than a
+    // list holds) and leaves the list as it was; a file that changes while it
+    // is read is refused. Bytes are taken as they are;
     // CR LF, a lone LF and a lone CR each end a line; a break at the very end
     // adds no empty line; the content ends at the first NUL byte.
     void LoadFromFile(const std::string& FileName);

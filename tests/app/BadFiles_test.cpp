@@ -1,8 +1,9 @@
 // Files a user may pick that are no tidy G-code program, each through the
 // window's own path: chosen in the dialog, loaded, converted and saved.
 
+#include "Child.h"
 #include "ConversionState.h"
-#include "MemoryBudget.h"
+#include "MemoryCgroup.h"
 #include "Run.h"
 #include "TForm1.h"
 #include "TempDir.h"
@@ -12,13 +13,23 @@
 #include <QFileDialog>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,49 +181,163 @@ TEST(BadFolders, AFolderNamedCncIsOpenedByTheDialogNotLoaded) {
     EXPECT_EQ(Run::Cnc_File, "");
 }
 
-std::size_t ResidentBytes() {
+// A figure of /proc/self/status, such as "VmRSS:", in bytes.
+std::size_t StatusBytes(const std::string& Key) {
     std::ifstream Status("/proc/self/status");
     std::string Line;
     while (std::getline(Status, Line))
-        if (Line.rfind("VmRSS:", 0) == 0)
-            return std::stoull(Line.substr(6)) * 1024;
+        if (Line.rfind(Key, 0) == 0)
+            return std::stoull(Line.substr(Key.size())) * 1024;
     return 0;
 }
 
-// A small program whose drawing would take gigabytes: the drawing repeats the
-// last coordinate texts for every line. Under a memory ceiling lowered for the
-// test, the run ends in the error box, writes nothing and gives the memory of
-// the drawing back; the window goes on working.
-TEST(BadSizes, ADrawingLargerThanTheMemoryEndsInOutOfMemory) {
-    TempDir Dir;
+std::size_t ResidentBytes() {
+    return StatusBytes("VmRSS:");
+}
+
+std::size_t VirtualBytes() {
+    return StatusBytes("VmSize:");
+}
+
+// A small program whose drawing has Entities LINEs, each with six coordinate
+// texts of 4,095 characters: about 24 KiB a LINE.
+std::string ProgramOfLongCoordinates(std::size_t Entities) {
     std::string Program = "%\n";
     for (const char* Axis : {"X", "Y", "Z"})
         Program += Axis + ("1." + std::string(4093, '7')) + "\n";
-    Program += std::string(250000, '\n'); // about 6 GB of drawing
-    WriteBytes(Dir.File("part.cnc"), Program);
+    return Program + std::string(Entities - 3, '\n');
+}
+
+constexpr std::size_t MiB = 1 << 20;
+
+// In a child process that SetLimit puts under a memory limit, converts a
+// program whose drawing would take a gigabyte, then a small one, as a user
+// does; returns what the user saw, or why the limit cannot be set here
+// ("skip: ..."). The child may take no more than the limit leaves.
+std::string ConvertTooMuchUnder(const std::function<std::string()>& SetLimit) {
+    TempDir Dir;
+    WriteBytes(Dir.File("part.cnc"), ProgramOfLongCoordinates(40000));
     WriteBytes(Dir.File("small.cnc"), "%\nX1\n");
-    TForm1 Form;
-    Form.show();
-    ASSERT_TRUE(Choose(Form, Dir.File("part.cnc")).empty());
+    return InChild([&] {
+        if (const std::string Why = SetLimit(); !Why.empty())
+            return "skip: " + Why;
+        TForm1 Form;
+        Form.show();
+        if (!Choose(Form, Dir.File("part.cnc")).empty())
+            return std::string("the program did not load");
+        const std::size_t Before = ResidentBytes();
+        const std::vector<SeenBox> Boxes = Convert(Form);
 
-    const std::size_t Before = ResidentBytes();
-    SetMemoryCeiling(Before + (256 << 20));
-    const std::vector<SeenBox> Boxes = Convert(Form);
-    SetMemoryCeiling(std::nullopt);
+        std::ostringstream Seen;
+        for (const SeenBox& Box : Boxes)
+            Seen << "box \"" << Box.Text.toStdString() << (Box.HasIcon ? "\" with icon; " : "\"; ");
+        Seen << (Form.isVisible() ? "window open; " : "window closed; ");
+        Seen << "drawing of " << Form.DXF_3D->Lines.Count() << " lines; ";
+        if (ResidentBytes() > Before + 64 * MiB)
+            Seen << "its memory kept; ";
+        Seen << "files:";
+        for (const std::string& Name : Dir.Entries())
+            Seen << " " << Name;
 
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text.toStdString(), "Out of memory.");
-    EXPECT_TRUE(Boxes[0].HasIcon);
-    EXPECT_TRUE(Form.isVisible());
-    EXPECT_EQ(Form.DXF_3D->Lines.Count(), 0) << "the drawing is given up";
-    EXPECT_LT(ResidentBytes(), Before + (64 << 20)) << "and its memory given back";
-    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"part.cnc", "small.cnc"}));
+        if (!Choose(Form, Dir.File("small.cnc")).empty())
+            return Seen.str() + "; the small program did not load";
+        const std::vector<SeenBox> Done = Convert(Form);
+        Seen << "; then " << Done.size() << " box, drawing of " << Form.DXF_3D->Lines.Count()
+             << " lines";
+        return Seen.str();
+    });
+}
 
-    ASSERT_TRUE(Choose(Form, Dir.File("small.cnc")).empty());
-    const std::vector<SeenBox> Done = Convert(Form);
-    ASSERT_EQ(Done.size(), 1u);
-    EXPECT_FALSE(Done[0].HasIcon);
-    EXPECT_EQ(Form.DXF_3D->Lines.Count(), 26 + 16);
+// What the user sees when a drawing asks for more memory than a limit leaves:
+// the run ends in the error box, writes nothing and gives the memory of the
+// drawing back; the window goes on working.
+const std::string OutOfMemorySeen =
+    "box \"Out of memory.\" with icon; window open; drawing of 0 "
+    "lines; files: part.cnc small.cnc; then 1 box, drawing of 42 lines";
+
+void ExpectOutOfMemory(const std::string& Seen) {
+    if (Seen.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << Seen;
+    EXPECT_EQ(Seen, OutOfMemorySeen);
+}
+
+TEST(BadSizes, ADrawingBeyondTheAddressSpaceLimitEndsInOutOfMemory) {
+    ExpectOutOfMemory(ConvertTooMuchUnder([] {
+        const rlimit Limit{VirtualBytes() + 384 * MiB, RLIM_INFINITY};
+        return ::setrlimit(RLIMIT_AS, &Limit) == 0 ? "" : std::strerror(errno);
+    }));
+}
+
+// The machine's available memory, as /proc/meminfo gives it, less a
+// sixteenth of all memory: a machine of 16 GiB with 1,088 MiB available
+// leaves 64 MiB for each growth. The figures are those of a file mounted over
+// /proc/meminfo in the child's own mount namespace; they stay as they are
+// while the drawing grows.
+TEST(BadSizes, ADrawingBeyondTheMachinesAvailableMemoryEndsInOutOfMemory) {
+    TempDir Dir;
+    WriteBytes(Dir.File("meminfo"), "MemTotal:       16777216 kB\n"
+                                    "MemFree:          524288 kB\n"
+                                    "MemAvailable:    1114112 kB\n");
+    ExpectOutOfMemory(ConvertTooMuchUnder([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(Dir.File("meminfo").c_str(), "/proc/meminfo", nullptr, MS_BIND, nullptr) != 0)
+            return std::string("no mount namespace of its own: ") + std::strerror(errno);
+        return "";
+    }));
+}
+
+TEST(BadSizes, ADrawingBeyondTheCgroupLimitEndsInOutOfMemory) {
+    const MemoryCgroup Cgroup(384 * MiB);
+    if (!Cgroup.Unavailable().empty())
+        GTEST_SKIP() << Cgroup.Unavailable();
+    ExpectOutOfMemory(ConvertTooMuchUnder([&] { return Cgroup.Enter(); }));
+}
+
+// The page cache of a cgroup counts as free memory: the clean pages of files
+// just written are the first that the kernel reclaims when a process of the
+// cgroup needs memory. A cgroup of 512 MiB whose cache holds 448 MiB converts
+// a program whose drawing takes 160 MiB.
+TEST(BadSizes, ACgroupFullOfPageCacheConvertsWhatFits) {
+    const MemoryCgroup Cgroup(512 * MiB);
+    if (!Cgroup.Unavailable().empty())
+        GTEST_SKIP() << Cgroup.Unavailable();
+    TempDir Dir;
+    struct statfs Disk {};
+    if (::statfs(Dir.Path().c_str(), &Disk) != 0 || Disk.f_type == TMPFS_MAGIC)
+        GTEST_SKIP() << Dir.Path() << " is no disk: its files would take memory, not cache";
+    WriteBytes(Dir.File("part.cnc"), ProgramOfLongCoordinates(6800));
+
+    const std::string Seen = InChild([&] {
+        if (const std::string Why = Cgroup.Enter(); !Why.empty())
+            return "cannot enter the cgroup: " + Why;
+        const std::string Block(64 * MiB, 'c');
+        for (int I = 0; I < 7; ++I) {
+            WriteBytes(Dir.File("cache" + std::to_string(I)), Block);
+            const int File = ::open(Dir.File("cache" + std::to_string(I)).c_str(), O_RDONLY);
+            ::fsync(File);
+            ::close(File);
+        }
+        if (Cgroup.Usage() < 448 * MiB)
+            return "the cache was not charged to the cgroup: " + std::to_string(Cgroup.Usage());
+        TForm1 Form;
+        Form.show();
+        if (!Choose(Form, Dir.File("part.cnc")).empty())
+            return std::string("the program did not load");
+        const std::vector<SeenBox> Boxes = Convert(Form);
+        std::ostringstream Shown;
+        for (const SeenBox& Box : Boxes)
+            Shown << "box \"" << Box.Text.toStdString()
+                  << (Box.HasIcon ? "\" with icon; " : "\"; ");
+        Shown << "drawing of " << Form.DXF_3D->Lines.Count() << " lines, "
+              << (fs::exists(Dir.File("part+3D.dxf")) &&
+                          fs::file_size(Dir.File("part+3D.dxf")) == Form.DXF_3D->Lines.SavedSize()
+                      ? "saved"
+                      : "not saved");
+        return Shown.str();
+    });
+    EXPECT_EQ(Seen, "box \"Процесс завершен успешно\"; drawing of " +
+                        std::to_string(26 + 16 * 6800) + " lines, saved");
 }
 
 struct SaveCase {

@@ -1,11 +1,12 @@
 #include "LineIndex.h"
-#include "MemoryBudget.h"
+#include "MemoryFaults.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <new>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -91,6 +92,31 @@ TEST(LineIndex, AnAppendThatRunsOutOfMemoryRecordsNothing) {
     }
     EXPECT_GT(Failed, 16 * 4) << "each checkpoint fails at each of its steps";
     for (std::size_t I = 0; I < Lines.size(); ++I)
+        ExpectLine(Index, I, Lines[I]);
+}
+
+// An index records at most MaxCount lines (in this test build a small odd
+// number, so that the line past it would take the short path of a half byte):
+// a line past it, of any kind, raises "Too many lines" and records nothing.
+TEST(LineIndex, ALinePastTheLimitIsRefused) {
+    static_assert(LineIndex::MaxCount % 2 == 1 && LineIndex::MaxCount % 256 != 0);
+    const std::vector<LineIndex::Line> Lines = LinesOf(MixedLengths(LineIndex::MaxCount));
+    LineIndex Index;
+    for (const auto& Line : Lines)
+        Index.Append(Line.Offset, Line.Length);
+    ASSERT_EQ(Index.Count(), LineIndex::MaxCount);
+
+    const std::size_t End = Lines.back().Offset + Lines.back().Length + LineIndex::BreakSize;
+    for (const std::size_t Length : {0, 14, 15, 254, 255, 70000}) {
+        try {
+            Index.Append(End, Length);
+            ADD_FAILURE() << "a line of " << Length << " past the limit was recorded";
+        } catch (const std::length_error& Error) {
+            EXPECT_STREQ(Error.what(), "Too many lines");
+        }
+        EXPECT_EQ(Index.Count(), LineIndex::MaxCount);
+    }
+    for (std::size_t I = Lines.size() - 300; I < Lines.size(); ++I)
         ExpectLine(Index, I, Lines[I]);
 }
 

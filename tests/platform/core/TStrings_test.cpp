@@ -1,11 +1,12 @@
 #include "Exceptions.h"
-#include "MemoryBudget.h"
+#include "MemoryFaults.h"
 #include "TStrings.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,8 @@ const LoadCase LoadCases[] = {
     {"NulFirst", std::string("\0ab\n", 4), {}},
     {"EightBitBytesUnchanged", "\xcf\xf0\xee\n\xff\xfe\x80", {"\xcf\xf0\xee", "\xff\xfe\x80"}},
     {"TabsAndSpacesKept", " X1\t(A) \n", {" X1\t(A) "}},
-    {"LongLineNeverSplit", Long5000 + "\nend", {Long5000.substr(0, 4096), "end"}},
-    {"CrLfThroughout",
-     "G0\r\n\r\n" + Long5000 + "\r\nX1\r\n",
-     {"G0", "", Long5000.substr(0, 4096), "X1"}},
+    {"LongLineNeverSplit", Long5000 + "\nend", {Long5000, "end"}},
+    {"CrLfThroughout", "G0\r\n\r\n" + Long5000 + "\r\nX1\r\n", {"G0", "", Long5000, "X1"}},
     {"CrLfThenLf", "a\r\nb\nc\r\n", {"a", "b", "c"}},
     {"CrLfThenNoBreakAtEnd", "a\r\nb", {"a", "b"}},
     {"NulAfterCrLf", std::string("ab\r\n\0cd\r\n", 9), {"ab"}},
@@ -86,10 +85,22 @@ TEST(TStrings, AddedLinesReadBackUnchangedAcrossShortAndLongLines) {
     for (const auto& Line : Added)
         List.Add(Line);
     ASSERT_EQ(List.Count(), static_cast<int>(Added.size()));
-    for (int I = 0; I < List.Count(); ++I)
-        EXPECT_EQ(List.Strings(I),
-                  std::string_view(Added[static_cast<std::size_t>(I)]).substr(0, 4096))
-            << "line " << I;
+    EXPECT_EQ(AllLines(List), Added);
+}
+
+// The run reads a line as its first 4,096 characters; the list keeps it whole.
+TEST(TStrings, StringsCutReadsTheFirst4096Characters) {
+    struct {
+        std::size_t Length, Read;
+    } const Cases[] = {{0, 0}, {1, 1}, {4095, 4095}, {4096, 4096}, {4097, 4096}, {70000, 4096}};
+    TStrings List;
+    for (const auto& Case : Cases)
+        List.Add(std::string(Case.Length, 'c'));
+    for (int I = 0; I < List.Count(); ++I) {
+        const auto& Case = Cases[static_cast<std::size_t>(I)];
+        EXPECT_EQ(List.StringsCut(I), std::string(Case.Read, 'c')) << Case.Length;
+        EXPECT_EQ(List.Strings(I).size(), Case.Length) << "the list keeps the whole line";
+    }
 }
 
 TEST(TStrings, AddingALineOfTheListItselfCopiesIt) {
@@ -186,6 +197,31 @@ TEST(TStrings, FailedLoadLeavesTheLinesAsTheyWere) {
         EXPECT_THROW(List.LoadFromFile(Name), EFOpenError) << Name;
         EXPECT_EQ(AllLines(List), (Lines{"kept 1", "kept 2"})) << Name;
     }
+}
+
+// A list holds at most LineIndex::MaxCount lines (a small number in this test
+// build): a program with more fails to load, and the list keeps its lines; an
+// Add past the limit adds nothing.
+TEST(TStrings, MoreLinesThanTheLimitAreRefused) {
+    const std::size_t Limit = LineIndex::MaxCount;
+    TempDir Dir;
+    WriteBytes(Dir.File("full.cnc"), std::string(Limit, '\n'));
+    WriteBytes(Dir.File("over.cnc"), std::string(Limit, '\n') + "X1");
+    TStrings List;
+    List.Add("kept");
+    try {
+        List.LoadFromFile(Dir.File("over.cnc"));
+        ADD_FAILURE() << "a program of more lines than the limit was loaded";
+    } catch (const std::length_error& Error) {
+        EXPECT_STREQ(Error.what(), "Too many lines");
+    }
+    EXPECT_EQ(AllLines(List), Lines{"kept"});
+
+    List.LoadFromFile(Dir.File("full.cnc"));
+    ASSERT_EQ(List.Count(), static_cast<int>(Limit));
+    EXPECT_THROW(List.Add("X1"), std::length_error);
+    EXPECT_EQ(List.Count(), static_cast<int>(Limit));
+    EXPECT_EQ(List.SavedSize(), 2 * Limit) << "nothing of the refused line is kept";
 }
 
 TEST(TStrings, ReadingOutsideTheListIsAnError) {

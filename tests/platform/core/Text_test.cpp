@@ -17,6 +17,17 @@ TEST(Text, DropLastCharactersCountsCharactersNotBytes) {
         {"/tmp/x😀.nc", "/tmp/x"},            // one letter of four bytes
         {"/tmp/x\xff\xfe.nc", "/tmp/x\xff"}, // bytes that are no UTF-8 count one each
         {"/tmp/\xd0", "/t"},
+        // The edges of well-formed UTF-8: U+0800, U+D7FF, U+FFFF, U+10000, U+10FFFF.
+        {"/t\xe0\xa0\x80\xed\x9f\xbf\xef\xbf\xbf\xf4\x8f\xbf\xbf", "/t"},
+        {"/t\xf0\x90\x80\x80\xc2\x80\xdf\xbf\x7f", "/t"},
+        // Overlong forms, a surrogate and a code point past U+10FFFF are bytes
+        // of their own.
+        {"/tmp/x\xe0\x80\x80", "/tmp/"},
+        {"/tmp/x\xc0\x80\xc1", "/tmp/"},
+        {"/tmp/x\xf0\x80\x80\x80", "/tmp/x"},
+        {"/tmp/x\xed\xa0\x80", "/tmp/"},
+        {"/tmp/x\xf4\x90\x80\x80", "/tmp/x"},
+        {"/tmp/x\xf5\x80\x80\x80", "/tmp/x"},
         {".cnc", ""},
         {"abc", ""},
         {"", ""},

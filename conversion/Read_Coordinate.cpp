@@ -17,39 +17,45 @@ bool Is_Digit(char Character) {
 // large for a double can have: below 10^308 every number is finite.
 constexpr std::size_t Fewest_Overflowing_Digits = 309;
 
-// The length of the decimal number that Text starts with: an optional sign,
-// then digits with an optional point and optional digits after it, or a point
-// followed by digits. There is no exponent: E is an axis word in some
-// programs. 0 when Text starts with no number, or with one whose value is not
-// finite as a double.
-std::size_t Number_Length(std::string_view Text) {
-    std::size_t End = 0;
-    if (End < Text.size() && (Text[End] == '+' || Text[End] == '-'))
-        End = End + 1;
-    const std::size_t Integer_Start = End;
-    while (End < Text.size() && Is_Digit(Text[End]))
-        End = End + 1;
-    const std::size_t Integer_End = End;
-    bool Has_Digits = Integer_End > Integer_Start;
-    if (End < Text.size() && Text[End] == '.') {
-        End = End + 1;
-        while (End < Text.size() && Is_Digit(Text[End])) {
-            End = End + 1;
+// Whether the digits from First to Last, a point among them or not, make a
+// value that a double holds. Called for the rare numbers that may not fit;
+// kept out of line so that the scan of every other word stays small.
+[[gnu::noinline]] bool Fits_A_Double(const char* First, const char* Last) {
+    double Value;
+    return std::from_chars(First, Last, Value, std::chars_format::fixed).ec == std::errc();
+}
+
+// The end of the decimal number that starts at First, in the text that ends at
+// Last: an optional sign, then digits with an optional point and optional
+// digits after it, or a point followed by digits. There is no exponent: E is
+// an axis word in some programs. First itself when the text starts with no
+// number, or with one whose value is not finite as a double.
+const char* Number_End(const char* First, const char* Last) {
+    const char* End = First;
+    if (End != Last && (*End == '+' || *End == '-'))
+        ++End;
+    const char* const Integer_Start = End;
+    while (End != Last && Is_Digit(*End))
+        ++End;
+    const char* const Integer_End = End;
+    bool Has_Digits = Integer_End != Integer_Start;
+    if (End != Last && *End == '.') {
+        ++End;
+        while (End != Last && Is_Digit(*End)) {
+            ++End;
             Has_Digits = true;
         }
     }
     if (!Has_Digits)
-        return 0;
+        return First;
 
-    std::size_t Significant = Integer_Start;
-    while (Significant < Integer_End && Text[Significant] == '0')
-        Significant = Significant + 1;
-    if (Integer_End - Significant >= Fewest_Overflowing_Digits) {
-        double Value;
-        const auto Result = std::from_chars(Text.data() + Significant, Text.data() + End, Value,
-                                            std::chars_format::fixed);
-        if (Result.ec != std::errc())
-            return 0;
+    if (static_cast<std::size_t>(Integer_End - Integer_Start) >= Fewest_Overflowing_Digits) {
+        const char* Significant = Integer_Start;
+        while (Significant != Integer_End && *Significant == '0')
+            ++Significant;
+        if (static_cast<std::size_t>(Integer_End - Significant) >= Fewest_Overflowing_Digits &&
+            !Fits_A_Double(Significant, End))
+            return First;
     }
     return End;
 }
@@ -67,11 +73,10 @@ std::size_t Number_Length(std::string_view Text) {
 // one that the rest of the line starts with, found without looking for the
 // stop, so a line packed with axis letters is read once.
 void Read_Coordinate(std::int32_t p, std::string_view& Value) {
-    const std::string_view After_Letter =
-        Line_Text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(Line_Len - p));
-    const std::size_t Length = Number_Length(After_Letter);
-    if (Length > 0)
-        Value = After_Letter.substr(0, Length);
+    const char* const After_Letter = Line_Text.data() + p;
+    const char* const End = Number_End(After_Letter, Line_Text.data() + Line_Len);
+    if (End != After_Letter)
+        Value = std::string_view(After_Letter, static_cast<std::size_t>(End - After_Letter));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <new>
+#include <stdexcept>
 
 using namespace Run;
 
@@ -19,7 +20,8 @@ constexpr const char* Completion_Message = "Процесс завершен ус
 // DXF document, tells the user and closes the window.
 //
 // A drawing too large for the memory that the process can get stops the run
-// with "Out of memory", and the part of it already made is given back: a
+// with "Out of memory", and one of more lines than a list may count with "Too
+// many lines"; either way the part of it already made is given back: a
 // drawing that cannot be held whole can never be saved.
 void TForm1::Convert_StartClick(TObject* /*Sender*/) try {
     std::int32_t Line_Count;
@@ -72,6 +74,9 @@ void TForm1::Convert_StartClick(TObject* /*Sender*/) try {
     ShowMessage(Completion_Message);
     Close();
 } catch (const std::bad_alloc&) {
+    DXF_3D->Clear();
+    throw;
+} catch (const std::length_error&) {
     DXF_3D->Clear();
     throw;
 }

@@ -37,33 +37,6 @@ bool SameFile(const struct stat& Before, const struct stat& After) {
            Before.st_ctim.tv_nsec == After.st_ctim.tv_nsec;
 }
 
-// A file of a file system through which the kernel shows its own state, such
-// as /proc and /sys: regular in name only, with a size that is not its
-// content (0 or a page) and content that may change with every read.
-bool IsKernelInterface(int Fd) {
-    struct statfs FileSystem {};
-    if (::fstatfs(Fd, &FileSystem) != 0)
-        return false;
-    switch (FileSystem.f_type) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case SELINUX_MAGIC:
-    case SMACK_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case BPF_FS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case EFIVARFS_MAGIC:
-    case BINFMTFS_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A read lease on a file open for reading. While it is held, no other program
 // has the file open for writing; one that opens it for writing or truncates
 // it breaks the lease and waits until the lease is given back (when the file
@@ -89,6 +62,30 @@ bool LeaseKept(int Fd) {
 const char* const OpenForWriting = "The file is open for writing in another program";
 
 } // namespace
+
+bool IsKernelInterface(int Fd) {
+    struct statfs FileSystem {};
+    if (::fstatfs(Fd, &FileSystem) != 0)
+        return false;
+    switch (FileSystem.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BINFMTFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
 
 GrowableArray<char> ReadFileBytes(const std::string& FileName) {
     // O_NONBLOCK keeps open() from waiting for the writer of a FIFO.

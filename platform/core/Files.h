@@ -12,6 +12,12 @@ std::string ExpandFileName(const std::string& FileName);
 // The system's own words for an errno value, such as "No such file or directory".
 std::string SystemErrorText(int Error);
 
+// Whether the open file Fd (O_PATH will do) lies on a file system through
+// which the kernel shows and takes its own state, such as /proc and /sys: its
+// files are regular in name only, with a size that is not their content, and
+// writing one changes the kernel's state.
+bool IsKernelInterface(int Fd);
+
 // The whole content of a regular file. Raises EFOpenError when the file
 // cannot be opened; is no regular file (a folder, a FIFO or a device, which
 // could block or never end, or a file of /proc, /sys and the like, whose size

@@ -46,7 +46,7 @@ OutputFile::OutputFile(const std::string& FileName) : full_path_(ExpandFileName(
     folder_ = std::move(Target.Folder);
     name_ = Target.Name;
 
-    if (Target.Entry && !S_ISREG(Target.Status.st_mode))
+    if (Target.Entry && (!S_ISREG(Target.Status.st_mode) || IsKernelInterface(Target.Entry.get())))
         throw EFCreateError(full_path_, "Not a regular file");
     if (Target.Entry && !MayWriteExisting(Target.Status, Target.FolderStatus))
         Fail(EACCES);

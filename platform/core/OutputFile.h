@@ -32,7 +32,8 @@ struct stat;
 //   copied, a file in a folder that the user may not write to): written in
 //   place, truncated and written again, so that it keeps its owner, links and
 //   attributes. A failed or killed save leaves it partly written.
-// - No regular file (a folder, FIFO, socket or device): refused with "Not a
+// - No regular file (a folder, FIFO, socket or device, or a file of /proc,
+//   /sys and the like, which is regular in name only): refused with "Not a
 //   regular file", without being opened.
 //
 // In a shared sticky folder such as /tmp (StickyFolders.h), a link that

@@ -518,3 +518,14 @@ TEST(OutputFile, ASaveRemovesTheHiddenFilesThatKilledSavesLeft) {
 }
 
 } // namespace
+
+// A file of /proc or /sys is regular in name only: writing it would change the
+// kernel's state and save no drawing.
+TEST(OutputFile, AFileOfTheKernelIsNoRegularFile) {
+    TempDir Dir;
+    fs::create_symlink("/proc/self/comm", Dir.Path() / "part+3D.dxf");
+    const std::string Name = ReadBytes("/proc/self/comm");
+    EXPECT_EQ(Save(Dir.File("part+3D.dxf")),
+              "Cannot create file \"" + Dir.File("part+3D.dxf") + "\". Not a regular file");
+    EXPECT_EQ(ReadBytes("/proc/self/comm"), Name);
+}

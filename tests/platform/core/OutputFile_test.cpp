@@ -589,6 +589,10 @@ const FaultCase FaultCases[] = {
     {"AFileSystemThatCannotReserve", SYS_fallocate, EOPNOTSUPP, true, Outcome::WrittenInPlace},
 };
 
+void PrintTo(const FaultCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
 class SaveFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SaveFaults, KeepTheOldDrawingOrWriteItInPlaceWhole) {

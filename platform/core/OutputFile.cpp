@@ -11,6 +11,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,10 +50,16 @@ int LockWhole(int File) {
 }
 
 // Reserves Size bytes from the start of File without changing its size: the
-// errno value on failure, 0 also where the file system cannot reserve.
+// errno value on failure, 0 also where the file system cannot reserve. A
+// reservation that keeps the size is not held against the process's file
+// size limit, which would stop the write half way: that is checked here.
 int Reserve(int File, std::uint64_t Size) {
     if (Size == 0)
         return 0;
+    rlimit Limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY &&
+        Size > Limit.rlim_cur)
+        return EFBIG;
     int Result;
     do
         Result = ::fallocate(File, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(Size));

@@ -17,7 +17,9 @@
 # old drawing's ACL of eight users and a group and its user.xdg.comment fit
 # in no inode and the new file's copy of them needs a block of its own; and a
 # drawing with a second link, written in place, on a disk with 1 MiB free for
-# a 2 MB drawing, where the room is reserved first.
+# a 2 MB drawing, where the room is reserved first. And the file size limit
+# once more for a drawing with a second link, written in place: refused with
+# "Cannot create file "…". File too large." before a byte changes.
 set -euo pipefail
 bench="$1"
 work="$(mktemp -d)"
@@ -54,6 +56,7 @@ convert_on_full_disk='
     sync
   else
     cp "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
+    [ "$mode" = ulimit-inplace ] && ln "$disk/part+3D.dxf" "$disk/copy.dxf"
     ulimit -f 1024
   fi
   "$bench" "$disk/part.cnc" > "$work/message" 2> /dev/null && echo 0 > "$work/status" || echo $? > "$work/status"
@@ -65,7 +68,7 @@ status=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1 (the box says: $(cat "$work/message"))"; status=1; fi; }
 
 skipped=0
-modes=(ulimit)
+modes=(ulimit ulimit-inplace)
 unshare -Urm true 2> /dev/null && modes+=(tmpfs inodes)
 if [ "$(id -u)" = 0 ] && unshare -m true 2> /dev/null; then
   modes+=(ext4-attributes ext4-reserve)
@@ -75,8 +78,8 @@ else
 fi
 for mode in "${modes[@]}"; do
   rm -rf "$work/disk" && mkdir "$work/disk"
-  if [ "$mode" = ulimit ]; then
-    bash -c "$convert_on_full_disk" - "$work/disk" "$bench" "$work" ulimit
+  if [ "${mode%%-*}" = ulimit ]; then
+    bash -c "$convert_on_full_disk" - "$work/disk" "$bench" "$work" "$mode"
   elif [ "${mode%%-*}" = ext4 ]; then
     unshare -m --propagation private bash -c "$convert_on_full_disk" - "$work/disk" "$bench" "$work" "$mode"
   else
@@ -91,6 +94,9 @@ for mode in "${modes[@]}"; do
   entries="part+3D.dxf part.cnc "
   case "$mode" in
     inodes) message="Cannot create file \"$work/disk/part+3D.dxf\". No space left on device." ;;
+    ulimit-inplace)
+      message="Cannot create file \"$work/disk/part+3D.dxf\". File too large."
+      entries="copy.dxf part+3D.dxf part.cnc " ;;
     ext4-attributes)
       message="Cannot create file \"$work/disk/part+3D.dxf\". No space left on device."
       entries="fill lost+found part+3D.dxf part.cnc " ;;

@@ -34,14 +34,16 @@ struct stat;
 //   save in that folder removes such a file of the user's once it is
 //   StaleMinutes old. When an attribute cannot be copied for a failure of the
 //   file system (ENOSPC, EDQUOT, EIO), the save fails with the system's reason
-//   and the old file stays as it was; only an attribute that this user cannot
-//   give the new file (EPERM, EACCES) makes the save write in place.
+//   and the old file stays as it was; only an attribute or flag that this
+//   user cannot give the new file (EPERM, EACCES, EOPNOTSUPP) makes the save
+//   write in place.
 // - Any other regular file (one with several links, another user's, an own
-//   file whose group the user is not in or whose attributes cannot all be
-//   copied, a file in a folder that the user may not write to): written in
-//   place, so that it keeps its owner, links and attributes. It is opened
-//   without truncating it and locked (an open file description lock, F_WRLCK
-//   over the whole file) until it is closed; a file that another program has
+//   file whose group the user is not in, whose attributes this user cannot
+//   give a new file or which the user may not read, a file in a folder that
+//   the user may not write to): written in place, so that it keeps its owner,
+//   links and attributes. It is opened without truncating it and locked (an
+//   open file description lock, F_WRLCK over the whole file) until it is
+//   closed; a file that another program has
 //   locked is refused at once: "The file is locked by another program". Then
 //   the new content's size is reserved (fallocate, FALLOC_FL_KEEP_SIZE); a
 //   disk without that much room, a quota or a file size limit below it
@@ -69,8 +71,8 @@ struct stat;
 // above.
 //
 // The file behind a descriptor is named through /proc/self/fd, to link the
-// unnamed file, to open a judged file for writing and to read its attributes:
-// without /proc, the save fails.
+// unnamed file, to open a judged file for writing and to read its attributes
+// and flags: without /proc, the save fails.
 class OutputFile {
 public:
     // Size is the number of bytes that will be written, reserved before a

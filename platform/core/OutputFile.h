@@ -43,11 +43,11 @@ struct stat;
 //   the user may not write to): written in place, so that it keeps its owner,
 //   links and attributes. It is opened without truncating it and locked (an
 //   open file description lock, F_WRLCK over the whole file) until it is
-//   closed; a file that another program has
-//   locked is refused at once: "The file is locked by another program". Then
-//   the new content's size is reserved (fallocate, FALLOC_FL_KEEP_SIZE); a
-//   disk without that much room, a quota or a file size limit below it
-//   refuses the save before a byte changes. The bytes are written from the
+//   closed; a file that another program has locked is refused at once: "The
+//   file is locked by another program". Then the new content's size is
+//   reserved (fallocate, FALLOC_FL_KEEP_SIZE); a disk without that much room,
+//   a quota or a file size limit below it refuses the save before a byte
+//   changes. The bytes are written from the
 //   start and the file is cut to their length at the end. A file system that
 //   cannot reserve is written all the same, and a copy-on-write one (btrfs)
 //   may still run out of room while overwriting what was reserved. A save

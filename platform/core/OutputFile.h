@@ -48,9 +48,9 @@ struct stat;
 //   FALLOC_FL_KEEP_SIZE); a disk without that much room, a quota or a file size
 //   limit below it refuses the save before a byte changes. The bytes are
 //   written from the start and the file is cut to their length at the end. A
-//   file system that cannot reserve is written all the same, and a copy-on-
-//   write one (btrfs) may still run out of room while overwriting what was
-//   reserved. A save that fails or is killed while it writes leaves the file
+//   file system that cannot reserve is written all the same, and a
+//   copy-on-write one (btrfs) may still run out of room while overwriting
+//   what was reserved. A save that fails or is killed while it writes leaves the file
 //   partly new, with the rest of the old content after it. The lock is
 //   advisory: a program that writes the file without locking it is not stopped.
 // - No regular file (a folder, FIFO, socket or device, or a file of /proc,

@@ -107,9 +107,9 @@ void OutputFile::OpenNew(mode_t Rights) {
 
 // Opens the new file that replaces Old; false when the file is to be written
 // in place instead: the folder may not be written, or the new file cannot
-// take Old's attributes for this user. A file system that fails while the
-// attributes are copied fails the save: the file written in place would be
-// lost with it.
+// take Old's attributes for this user. A file system that fails while they
+// are copied (no room, an I/O error) fails the save instead: writing Old in
+// place on it could lose Old.
 bool OutputFile::OpenReplacement(int Old, const struct stat& OldStatus) {
     file_.reset(::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (!file_) {

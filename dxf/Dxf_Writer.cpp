@@ -63,10 +63,11 @@ void TForm1::Write_Line() {
     Z_Old = Z_New;
 }
 
-// The tail, then the whole document saved as the DXF file.
+// The tail, then the whole document saved as the DXF file: a new drawing is
+// no more readable or writable to others than the program it was made from.
 void TForm1::Write_End() {
     DXF_3D->Lines.Add("ENDSEC");
     DXF_3D->Lines.Add("0");
     DXF_3D->Lines.Add("EOF");
-    DXF_3D->Lines.SaveToFile(Dxf_File);
+    DXF_3D->Lines.SaveToFile(Dxf_File, G_kod->Lines.LoadedRights());
 }

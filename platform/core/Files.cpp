@@ -87,7 +87,7 @@ bool IsKernelInterface(int Fd) {
     }
 }
 
-GrowableArray<char> ReadFileBytes(const std::string& FileName) {
+GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
     // O_NONBLOCK keeps open() from waiting for the writer of a FIFO.
     FileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!File)
@@ -133,5 +133,7 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName) {
         throw EReadError();
     if (Have != Size || (Taken == Lease::None && !SameFile(Before, After)))
         throw EFOpenError(ExpandFileName(FileName), "The file changed while it was read");
+    if (Mode)
+        *Mode = Before.st_mode;
     return Bytes;
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include <sys/types.h>
+
 // The full path of FileName: made absolute against the current folder, with
 // "." and ".." parts resolved. An empty name stays empty.
 std::string ExpandFileName(const std::string& FileName);
@@ -26,5 +28,6 @@ bool IsKernelInterface(int Fd);
 // which refuses a file that another program holds open for writing (also
 // through a shared mapping) and one opened for writing during the read; the
 // files of others, which get no lease, are refused when their size or change
-// time moves during the read. EReadError when a read fails.
-GrowableArray<char> ReadFileBytes(const std::string& FileName);
+// time moves during the read. EReadError when a read fails. Mode, when given,
+// receives the file's st_mode.
+GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode = nullptr);

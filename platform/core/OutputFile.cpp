@@ -11,6 +11,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,9 +38,39 @@ bool NoRightToWrite(int Error) {
 
 constexpr int Attempts = 100;
 
+const char* const LockedByAnother = "The file is locked by another program";
+
+// Locks the whole file for writing until its open file description is closed;
+// the errno value on failure, EAGAIN or EACCES when another holds a lock.
+int LockWhole(int File) {
+    struct flock Lock {};
+    Lock.l_type = F_WRLCK;
+    Lock.l_whence = SEEK_SET; // from the start, with l_len 0 to the end and beyond
+    return ::fcntl(File, F_OFD_SETLK, &Lock) == 0 ? 0 : errno;
+}
+
+// Reserves Size bytes from the start of File without changing its size: the
+// errno value on failure, 0 also where the file system cannot reserve. A
+// reservation that keeps the size is not held against the process's file
+// size limit, which would stop the write half way: that is checked here.
+int Reserve(int File, std::uint64_t Size) {
+    if (Size == 0)
+        return 0;
+    rlimit Limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY &&
+        Size > Limit.rlim_cur)
+        return EFBIG;
+    int Result;
+    do
+        Result = ::fallocate(File, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(Size));
+    while (Result != 0 && errno == EINTR);
+    return Result == 0 || errno == EOPNOTSUPP ? 0 : errno;
+}
+
 } // namespace
 
-OutputFile::OutputFile(const std::string& FileName) : full_path_(ExpandFileName(FileName)) {
+OutputFile::OutputFile(const std::string& FileName, std::uint64_t Size, mode_t Rights)
+    : full_path_(ExpandFileName(FileName)) {
     PathEnd Target;
     if (const int Error = WalkPath(FileName, Target))
         Fail(Error);
@@ -53,30 +84,32 @@ OutputFile::OutputFile(const std::string& FileName) : full_path_(ExpandFileName(
 
     RemoveStaleHiddenFiles(folder_.get());
     if (!Target.Entry)
-        OpenNew();
+        OpenNew(Rights & 0666);
     else if (!IsOwnSoleFile(Target.Status) || !OpenReplacement(Target.Entry.get(), Target.Status))
-        OpenInPlace(Target.Entry.get());
+        OpenInPlace(Target.Entry.get(), Size);
 }
 
 OutputFile::~OutputFile() {
     GiveUp();
 }
 
-void OutputFile::OpenNew() {
-    file_.reset(::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+void OutputFile::OpenNew(mode_t Rights) {
+    file_.reset(::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, Rights));
     way_ = Way::LinkToName;
     if (file_)
         return;
-    if (!NoUnnamedFiles(errno))
-        Fail(errno);
-    if (const int Error = OpenHidden(0666))
+    if (const int Error = errno; !NoUnnamedFiles(Error))
+        Fail(Error);
+    if (const int Error = OpenHidden(Rights))
         Fail(Error);
     way_ = Way::RenameOverName;
 }
 
 // Opens the new file that replaces Old; false when the file is to be written
 // in place instead: the folder may not be written, or the new file cannot
-// take Old's attributes.
+// take Old's attributes for this user. A file system that fails while they
+// are copied (no room, an I/O error) fails the save instead: writing Old in
+// place on it could lose Old.
 bool OutputFile::OpenReplacement(int Old, const struct stat& OldStatus) {
     file_.reset(::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (!file_) {
@@ -89,7 +122,9 @@ bool OutputFile::OpenReplacement(int Old, const struct stat& OldStatus) {
         if (Error != 0)
             Fail(Error);
     }
-    if (!TakeAttributes(Old, OldStatus, file_.get())) {
+    if (const int Error = TakeAttributes(Old, OldStatus, file_.get())) {
+        if (!CannotBeTheSameFile(Error))
+            Fail(Error);
         GiveUp();
         return false;
     }
@@ -98,13 +133,22 @@ bool OutputFile::OpenReplacement(int Old, const struct stat& OldStatus) {
 }
 
 // Opens the file that was judged, Old, for writing through its descriptor:
-// its name may lead elsewhere by now. Nothing is truncated before the kernel
-// has checked the right to write.
-void OutputFile::OpenInPlace(int Old) {
-    file_.reset(::open(DescriptorPath(Old).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+// its name may lead elsewhere by now. No byte of it changes before the file
+// is locked against other saves and Size bytes of room are reserved; it is
+// cut to its new length only in Commit.
+void OutputFile::OpenInPlace(int Old, std::uint64_t Size) {
+    file_.reset(::open(DescriptorPath(Old).c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!file_)
         Fail(errno);
     way_ = Way::InPlace;
+    if (const int Error = LockWhole(file_.get()); Error == EAGAIN || Error == EACCES) {
+        GiveUp();
+        throw EFCreateError(full_path_, LockedByAnother);
+    } else if (Error != 0) {
+        Fail(Error);
+    }
+    if (const int Error = Reserve(file_.get(), Size))
+        Fail(Error);
 }
 
 // Makes the new file under a fresh hidden name; the errno value on failure.
@@ -134,6 +178,7 @@ void OutputFile::Write(const char* Data, std::size_t Size) {
         }
         Data += Written;
         Size -= static_cast<std::size_t>(Written);
+        written_ += static_cast<std::uint64_t>(Written);
     }
 }
 
@@ -146,6 +191,10 @@ void OutputFile::Commit() {
     if (Error != 0)
         Fail(Error);
 
+    if (way_ == Way::InPlace && ::ftruncate(file_.get(), static_cast<off_t>(written_)) != 0) {
+        GiveUp();
+        throw EWriteError();
+    }
     if (::close(file_.release()) != 0) {
         GiveUp();
         throw EWriteError();

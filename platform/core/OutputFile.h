@@ -3,7 +3,10 @@
 #include "FileDescriptor.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include <sys/types.h>
 
 struct stat;
 
@@ -16,22 +19,40 @@ struct stat;
 // leads to decides how the file is saved:
 //
 // - Nothing: the bytes go to an unnamed file (O_TMPFILE) in the folder, which
-//   is linked straight to the name once every byte is written. A failed or
-//   killed save leaves nothing.
+//   is linked straight to the name once every byte is written. It is made
+//   with the rights that the caller gives, less the umask, so that a drawing
+//   is no more public than the program it was made from. A failed or killed
+//   save leaves nothing.
 // - The user's own regular file with one link, which the user may write and
-//   whose group, rights, ACL and extended attributes a new file can take
-//   (FileAttributes.h): replaced. The bytes go to an unnamed file that has
-//   taken the old file's attributes before its first byte; once every byte is
-//   written it is linked to a hidden name (HiddenFiles.h), closed, and renamed
-//   over the old file. A failed save leaves the old file and nothing else. A
-//   save killed between the link and the rename leaves the old file and the
-//   complete new one under its hidden name; the next save in that folder
-//   removes such a file of the user's once it is StaleMinutes old.
-// - Any other regular file (one with several links, another user's, an own
-//   file whose group the user is not in or whose attributes cannot all be
-//   copied, a file in a folder that the user may not write to): written in
-//   place, truncated and written again, so that it keeps its owner, links and
-//   attributes. A failed or killed save leaves it partly written.
+//   whose group, rights, ACL, extended attributes and inode flags a new file
+//   can take (FileAttributes.h): replaced. The bytes go to an unnamed file
+//   that has taken the old file's attributes before its first byte; once
+//   every byte is written it is linked to a hidden name (HiddenFiles.h),
+//   closed, and renamed over the old file. A failed save leaves the old file
+//   and nothing else. A save killed between the link and the rename leaves
+//   the old file and the complete new one under its hidden name; the next
+//   save in that folder removes such a file of the user's once it is
+//   StaleMinutes old. When an attribute cannot be copied for a failure of the
+//   file system (ENOSPC, EDQUOT, EIO), the save fails with the system's reason
+//   and the old file stays as it was; only an attribute or flag that this
+//   user cannot give the new file (EPERM, EACCES, EOPNOTSUPP) makes the save
+//   write in place.
+// - Any other regular file (one with several links, another user's, an own file
+//   whose group the user is not in, whose attributes this user cannot give a
+//   new file or which the user may not read, a file in a folder that the user
+//   may not write to): written in place, so that it keeps its owner, links and
+//   attributes. It is opened without truncating it and locked (an open file
+//   description lock, F_WRLCK over the whole file) until it is closed; a file
+//   that another program has locked is refused at once: "The file is locked by
+//   another program". Then the new content's size is reserved (fallocate,
+//   FALLOC_FL_KEEP_SIZE); a disk without that much room, a quota or a file size
+//   limit below it refuses the save before a byte changes. The bytes are
+//   written from the start and the file is cut to their length at the end. A
+//   file system that cannot reserve is written all the same, and a
+//   copy-on-write one (btrfs) may still run out of room while overwriting
+//   what was reserved. A save that fails or is killed while it writes leaves the file
+//   partly new, with the rest of the old content after it. The lock is
+//   advisory: a program that writes the file without locking it is not stopped.
 // - No regular file (a folder, FIFO, socket or device, or a file of /proc,
 //   /sys and the like, which is regular in name only): refused with "Not a
 //   regular file", without being opened.
@@ -49,13 +70,15 @@ struct stat;
 // above.
 //
 // The file behind a descriptor is named through /proc/self/fd, to link the
-// unnamed file, to open a judged file for writing and to read its attributes:
-// without /proc, the save fails.
+// unnamed file, to open a judged file for writing and to read its attributes
+// and flags: without /proc, the save fails.
 class OutputFile {
 public:
-    // Raises EFCreateError with the system's reason when the file cannot be
-    // created or opened for writing.
-    explicit OutputFile(const std::string& FileName);
+    // Size is the number of bytes that will be written, reserved before a
+    // file written in place changes; a new file is made with Rights (of
+    // 0666) less the umask. Raises EFCreateError with the system's reason
+    // when the file cannot be created, opened for writing or given the room.
+    OutputFile(const std::string& FileName, std::uint64_t Size, mode_t Rights = 0666);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     // A file that was not committed is given up: a new file vanishes, a file
@@ -65,8 +88,9 @@ public:
     // Raises EWriteError when the bytes cannot all be written.
     void Write(const char* Data, std::size_t Size);
 
-    // Closes the file and gives a new file the name. Raises EWriteError when
-    // the close reports a failed write, and EFCreateError when the new file
+    // Cuts a file written in place to the bytes written, closes the file and
+    // gives a new file the name. Raises EWriteError when the cut fails or the
+    // close reports a failed write, and EFCreateError when the new file
     // cannot take the name.
     void Commit();
 
@@ -77,9 +101,9 @@ private:
         InPlace,        // the existing file itself
     };
 
-    void OpenNew();
+    void OpenNew(mode_t Rights);
     bool OpenReplacement(int Old, const struct stat& OldStatus);
-    void OpenInPlace(int Old);
+    void OpenInPlace(int Old, std::uint64_t Size);
     int OpenHidden(mode_t Mode);
     int LinkUnnamed(const std::string& Name);
     int LinkHidden();
@@ -91,5 +115,6 @@ private:
     std::string name_;      // the entry in folder_ that is saved
     FileDescriptor file_;
     Way way_ = Way::InPlace;
-    std::string own_name_; // a name in folder_ that the new file has until it is committed
+    std::uint64_t written_ = 0; // bytes written so far, the length of a file written in place
+    std::string own_name_;      // a name in folder_ that the new file has until it is committed
 };

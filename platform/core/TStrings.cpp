@@ -73,13 +73,15 @@ std::string_view TStrings::Strings(int Index) const {
 }
 
 void TStrings::LoadFromFile(const std::string& FileName) {
-    GrowableArray<char> Bytes = ReadFileBytes(FileName);
+    mode_t Mode = 0;
+    GrowableArray<char> Bytes = ReadFileBytes(FileName, &Mode);
     std::size_t End = Bytes.size();
     if (const void* Nul = std::memchr(Bytes.data(), '\0', End))
         End = static_cast<std::size_t>(static_cast<const char*>(Nul) - Bytes.data());
 
     TStrings Loaded;
     Loaded.TakeText(Bytes, End);
+    Loaded.loaded_rights_ = Mode & 0666;
     *this = std::move(Loaded);
 }
 
@@ -129,8 +131,8 @@ void TStrings::TakeText(GrowableArray<char>& Bytes, std::size_t End) {
     store_ = std::move(Bytes);
 }
 
-void TStrings::SaveToFile(const std::string& FileName) const {
-    OutputFile File(FileName);
+void TStrings::SaveToFile(const std::string& FileName, mode_t Rights) const {
+    OutputFile File(FileName, store_.size(), Rights);
     // The store is the file's content; it goes out in large writes.
     constexpr std::size_t Chunk = 8 << 20;
     for (std::size_t Done = 0; Done < store_.size(); Done += Chunk)

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 // An ordered list of 8-bit text lines, indexed from 0.
 //
 // All lines are kept in one byte store, each followed by CR LF, exactly as
@@ -47,16 +49,22 @@ public:
     // Replaces the lines with those of the file, or raises EFOpenError (or
     // EReadError, std::bad_alloc, or std::length_error for more lines than a
     // list holds) and leaves the list as it was; a file that changes while it
-    // is read is refused. Bytes are taken as they are;
+    // is read is refused. The list remembers the file's rights. Bytes are taken as they are;
     // CR LF, a lone LF and a lone CR each end a line; a break at the very end
     // adds no empty line; the content ends at the first NUL byte.
     void LoadFromFile(const std::string& FileName);
 
-    // Writes every line followed by CR LF to the file as OutputFile saves it.
-    // Raises EFCreateError when the file cannot be created and EWriteError
+    // Writes every line followed by CR LF to the file as OutputFile saves it;
+    // a new file gets at most the read and write rights in Rights (the umask
+    // takes its share), an existing one keeps its own. Raises EFCreateError
+    // when the file cannot be created or given the room, and EWriteError
     // when it cannot be written to the end: a file replaced by rename then
     // keeps its old content, a file written in place is left partly written.
-    void SaveToFile(const std::string& FileName) const;
+    void SaveToFile(const std::string& FileName, mode_t Rights = 0666) const;
+
+    // The read and write rights of the file that the lines were last loaded
+    // from, 0666 for a list never loaded: what a file made from it may have.
+    mode_t LoadedRights() const { return loaded_rights_; }
 
     // The number of bytes SaveToFile writes.
     std::uint64_t SavedSize() const { return store_.size(); }
@@ -114,4 +122,5 @@ private:
 
     GrowableArray<char> store_;
     LineIndex index_;
+    mode_t loaded_rights_ = 0666;
 };

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::vector<std::string> Lines(const TStrings& List, int From = 0) {
@@ -49,6 +51,23 @@ TEST(Dxf_Writer, TheEndAppendsTheTailAndOverwritesTheFile) {
     Form.DXF_3D->Lines.Add("0");
     Form.Write_End();
     EXPECT_EQ(ReadBytes(Run::Dxf_File), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+}
+
+// A new drawing gets no right for group or others that its program lacks.
+TEST(Dxf_Writer, ANewDrawingIsAsPrivateAsItsProgram) {
+    TempDir Dir;
+    const std::string Program = Dir.File("part.cnc");
+    WriteBytes(Program, "G1 X1\n");
+    ASSERT_EQ(::chmod(Program.c_str(), 0640), 0);
+    Run::Dxf_File = Dir.File("part+3D.dxf");
+    TForm1 Form;
+    Form.G_kod->Lines.LoadFromFile(Program);
+    const mode_t Umask = ::umask(022);
+    Form.Write_End();
+    ::umask(Umask);
+    struct stat Status {};
+    ASSERT_EQ(::stat(Run::Dxf_File.c_str(), &Status), 0);
+    EXPECT_EQ(Status.st_mode & 07777, 0640u);
 }
 
 TEST(Dxf_Writer, AFailedSaveKeepsTheWholeDocumentInTheBuffer) {

@@ -1,8 +1,10 @@
 #include "Child.h"
 #include "Exceptions.h"
 #include "FileDescriptor.h"
+#include "Files.h"
 #include "NoUnnamedFiles.h"
 #include "OutputFile.h"
+#include "SystemCallFaults.h"
 #include "TStrings.h"
 #include "TempDir.h"
 
@@ -19,8 +21,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -59,12 +64,12 @@ const TestUser& Saver() {
 const std::string Drawing = "0\r\nSECTION\r\n";
 const std::string Before = "the drawing of yesterday\r\n";
 
-std::string Save(const std::string& Target) {
+std::string Save(const std::string& Target, mode_t Rights = 0666) {
     TStrings Document;
     Document.Add("0");
     Document.Add("SECTION");
     try {
-        Document.SaveToFile(Target);
+        Document.SaveToFile(Target, Rights);
     } catch (const Exception& Error) {
         return Error.Message();
     }
@@ -143,6 +148,28 @@ void SetAttribute(const fs::path& Path, const char* Name, const std::string& Val
     ASSERT_EQ(::lsetxattr(Path.c_str(), Name, Value.data(), Value.size(), 0), 0) << Name;
 }
 
+// The inode flags of a file, as lsattr shows them.
+int InodeFlags(const fs::path& Path) {
+    const FileDescriptor File(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    int Flags = -1;
+    return File && ::ioctl(File.get(), FS_IOC_GETFLAGS, &Flags) == 0 ? Flags : -1;
+}
+
+// Adds inode flags to a file or folder, as chattr does; the test is skipped
+// where the file system has none.
+void AddInodeFlags(const fs::path& Path, int Added) {
+    const FileDescriptor File(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(File);
+    int Flags = 0;
+    if (::ioctl(File.get(), FS_IOC_GETFLAGS, &Flags) != 0)
+        GTEST_SKIP() << "no inode flags on this file system";
+    Flags |= Added;
+    ASSERT_EQ(::ioctl(File.get(), FS_IOC_SETFLAGS, &Flags), 0) << Path;
+}
+
+// chattr +A +S +d: no access times, synchronous writes, no dump.
+constexpr int UserFlags = FS_NOATIME_FL | FS_SYNC_FL | FS_NODUMP_FL;
+
 // A reader that holds a FIFO open and never reads, as long as the test runs.
 FileDescriptor FifoReader;
 
@@ -190,6 +217,8 @@ struct TargetCase {
     Outcome Expected;
     std::string Reason = "";                                             // the reason of a refusal
     std::function<void(const fs::path&)> Check = [](const fs::path&) {}; // what else holds
+    mode_t Rights = 0666; // the rights of the program that the drawing is made from
+    mode_t Umask = 022;
 };
 
 const std::string Denied = "Permission denied";
@@ -198,7 +227,26 @@ const std::string NotRegular = "Not a regular file";
 const TargetCase TargetCases[] = {
     {"NewDrawing", [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
      "job/part+3D.dxf", "", Outcome::Created, "",
-     [](const fs::path& D) { EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_uid, Saver().Uid); }},
+     [](const fs::path& D) {
+         EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_uid, Saver().Uid);
+         EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_mode & 07777, 0644u);
+     }},
+    // A new drawing has no right for group or others that its program lacks.
+    {"NewDrawingOfAPrivateProgramIsPrivate",
+     [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
+     "job/part+3D.dxf", "", Outcome::Created, "",
+     [](const fs::path& D) { EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_mode & 07777, 0600u); },
+     0600, 022},
+    {"NewDrawingOfAProgramForTheGroup",
+     [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
+     "job/part+3D.dxf", "", Outcome::Created, "",
+     [](const fs::path& D) { EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_mode & 07777, 0640u); },
+     0640, 022},
+    {"NewDrawingUnderAStrictUmask",
+     [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
+     "job/part+3D.dxf", "", Outcome::Created, "",
+     [](const fs::path& D) { EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_mode & 07777, 0600u); },
+     0644, 077},
     {"OwnDrawingKeepsItsGroupAndRights",
      [](const fs::path& D) { MakeOwnDrawing(D, 0640, Users().Team); }, "job/part+3D.dxf", "",
      Outcome::Replaced, "",
@@ -206,7 +254,25 @@ const TargetCase TargetCases[] = {
          const struct stat Status = StatusOf(D / "job/part+3D.dxf");
          EXPECT_EQ(Status.st_mode & 07777, 0640u);
          EXPECT_EQ(Status.st_gid, Users().Team);
+     },
+     0600, 022},
+    {"OwnDrawingKeepsItsInodeFlags",
+     [](const fs::path& D) {
+         MakeOwnDrawing(D, 0644, Saver().Gid);
+         AddInodeFlags(D / "job/part+3D.dxf", UserFlags);
+     },
+     "job/part+3D.dxf", "", Outcome::Replaced, "",
+     [](const fs::path& D) {
+         EXPECT_EQ(InodeFlags(D / "job/part+3D.dxf") & UserFlags, UserFlags);
      }},
+    // ext4 gives a new file these flags of its folder; the old file lacks them.
+    {"OwnDrawingTakesNoInodeFlagOfItsFolder",
+     [](const fs::path& D) {
+         MakeOwnDrawing(D, 0644, Saver().Gid);
+         AddInodeFlags(D / "job", UserFlags);
+     },
+     "job/part+3D.dxf", "", Outcome::Replaced, "",
+     [](const fs::path& D) { EXPECT_EQ(InodeFlags(D / "job/part+3D.dxf") & UserFlags, 0); }},
     {"OwnDrawingKeepsItsAclAndExtendedAttributes",
      [](const fs::path& D) {
          MakeOwnDrawing(D, 0660, Saver().Gid);
@@ -404,6 +470,8 @@ TEST_P(SaveTargets, AreSavedAsTheUserExpects) {
     TempDir Dir;
     ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);
     Case.Make(Dir.Path());
+    if (IsSkipped())
+        return;
     const std::vector<std::string> Entries = Tree(Dir.Path());
     const std::string Target = Dir.File(Case.Target);
     const fs::path File = Dir.Path() / (Case.File.empty() ? Case.Target : Case.File);
@@ -418,7 +486,8 @@ TEST_P(SaveTargets, AreSavedAsTheUserExpects) {
             return std::string("no filter");
         if (!BecomeUser(Saver()))
             return std::string("still root");
-        return Save(Target);
+        ::umask(Case.Umask);
+        return Save(Target, Case.Rights);
     });
     FifoReader.reset();
 
@@ -467,7 +536,7 @@ TEST(OutputFile, AKilledSaveLeavesNothingBehind) {
         ASSERT_EQ(::pipe(Ready), 0);
         const pid_t Child = ::fork();
         if (Child == 0) {
-            OutputFile File(Target);
+            OutputFile File(Target, 1 << 20);
             const std::string Block(1 << 20, 'x');
             File.Write(Block.data(), Block.size());
             (void)!::write(Ready[1], "w", 1);
@@ -486,6 +555,123 @@ TEST(OutputFile, AKilledSaveLeavesNothingBehind) {
             EXPECT_EQ(ReadBytes(Target), Before);
         }
     }
+}
+
+// A system call that fails while the drawing is saved, as a failing or full
+// disk makes it fail, and what the save then does with the user's own drawing
+// (with an extended attribute; with a second link where HardLinked).
+struct FaultCase {
+    const char* Name;
+    long Call;
+    int Error;
+    bool HardLinked;
+    Outcome Expected; // Refused with the system's reason, or WrittenInPlace
+};
+
+const FaultCase FaultCases[] = {
+    // A replacement whose attributes cannot be copied for a failure of the
+    // disk is refused: writing in place instead would risk the old drawing.
+    {"ListingTheAttributesFailsWithEIO", SYS_listxattr, EIO, false, Outcome::Refused},
+    {"ReadingAnAttributeFailsWithEIO", SYS_getxattr, EIO, false, Outcome::Refused},
+    {"SettingAnAttributeFailsWithEIO", SYS_fsetxattr, EIO, false, Outcome::Refused},
+    {"SettingAnAttributeFailsWithENOSPC", SYS_fsetxattr, ENOSPC, false, Outcome::Refused},
+    {"SettingAnAttributeFailsWithEDQUOT", SYS_fsetxattr, EDQUOT, false, Outcome::Refused},
+    {"SettingTheRightsFailsWithEIO", SYS_fchmod, EIO, false, Outcome::Refused},
+    {"ReadingTheInodeFlagsFailsWithEIO", SYS_ioctl, EIO, false, Outcome::Refused},
+    // An attribute that the user may not set: written in place, as before.
+    {"SettingAnAttributeIsNotPermitted", SYS_fsetxattr, EPERM, false, Outcome::WrittenInPlace},
+    // A drawing written in place whose room cannot be reserved is refused
+    // before a byte of it changes.
+    {"ReservingTheRoomFailsWithENOSPC", SYS_fallocate, ENOSPC, true, Outcome::Refused},
+    {"ReservingTheRoomFailsWithEDQUOT", SYS_fallocate, EDQUOT, true, Outcome::Refused},
+    {"ReservingTheRoomFailsWithEFBIG", SYS_fallocate, EFBIG, true, Outcome::Refused},
+    // A file system that cannot reserve is written all the same.
+    {"AFileSystemThatCannotReserve", SYS_fallocate, EOPNOTSUPP, true, Outcome::WrittenInPlace},
+};
+
+void PrintTo(const FaultCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class SaveFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(SaveFaults, KeepTheOldDrawingOrWriteItInPlaceWhole) {
+    const FaultCase& Case = GetParam();
+    TempDir Dir;
+    const std::string Target = Dir.File("part+3D.dxf");
+    WriteBytes(Target, Before); // longer than the drawing: a file written in place is cut
+    SetAttribute(Target, "user.note", "milled on Tuesday");
+    if (Case.HardLinked)
+        fs::create_hard_link(Target, Dir.Path() / "copy.dxf");
+    const std::vector<std::string> Entries = Dir.Entries();
+    const ino_t OldInode = StatusOf(Target).st_ino;
+
+    const std::string Message = InChild([&] {
+        if (!FailSystemCall(Case.Call, Case.Error))
+            return std::string("no filter");
+        return Save(Target);
+    });
+
+    if (Case.Expected == Outcome::Refused) {
+        EXPECT_EQ(Message, "Cannot create file \"" + Target + "\". " + SystemErrorText(Case.Error));
+        EXPECT_EQ(ReadBytes(Target), Before) << "the old drawing, byte for byte";
+    } else {
+        EXPECT_EQ(Message, "saved");
+        EXPECT_EQ(ReadBytes(Target), Drawing);
+    }
+    EXPECT_EQ(StatusOf(Target).st_ino, OldInode) << "the old file itself";
+    EXPECT_EQ(Attribute(Target, "user.note"), "milled on Tuesday");
+    EXPECT_EQ(Dir.Entries(), Entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputFile, SaveFaults, ::testing::ValuesIn(FaultCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A drawing written in place is locked while it is written: a second save of
+// it, as from another instance of the program, is refused at once, and the
+// drawing is the first save's, whole.
+TEST(OutputFile, ASecondSaveOfADrawingBeingWrittenInPlaceIsRefused) {
+    TempDir Dir;
+    const std::string Target = Dir.File("part+3D.dxf");
+    WriteBytes(Target, Before);
+    fs::create_hard_link(Target, Dir.Path() / "copy.dxf");
+    const std::string First(1 << 20, 'a'), Second(1 << 20, 'b');
+
+    int Ready[2], Go[2];
+    ASSERT_EQ(::pipe(Ready), 0);
+    ASSERT_EQ(::pipe(Go), 0);
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        try {
+            OutputFile File(Target, First.size() + Second.size());
+            File.Write(First.data(), First.size());
+            (void)!::write(Ready[1], "w", 1);
+            char Byte = 0;
+            (void)!::read(Go[0], &Byte, 1);
+            File.Write(Second.data(), Second.size());
+            File.Commit();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    char Byte = 0;
+    ASSERT_EQ(::read(Ready[0], &Byte, 1), 1);
+    const std::string Message = InChild([&] {
+        ::alarm(20); // a save that waits for the lock ends in "killed"
+        return Save(Target);
+    });
+    (void)!::write(Go[1], "g", 1);
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    for (const int End : {Ready[0], Ready[1], Go[0], Go[1]})
+        ::close(End);
+
+    EXPECT_EQ(Message,
+              "Cannot create file \"" + Target + "\". The file is locked by another program");
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "the first save succeeded";
+    EXPECT_TRUE(ReadBytes(Target) == First + Second) << "the first save's drawing, whole";
+    EXPECT_EQ(StatusOf(Target).st_nlink, 2u);
 }
 
 void MakeAged(const fs::path& Path, std::time_t Age) {

@@ -13,6 +13,16 @@
 # then holds the complete new drawing alone, with the old drawing's extended
 # attributes and ACL. Four variants: a new drawing and a replacement, each on
 # a file system with unnamed files and on one without (--no-unnamed-files).
+#
+# A fifth, "inplace": a drawing with a second link, written in place, longer
+# than the new one. It is locked and its room reserved before its first byte
+# changes, and cut to the new length at the end: the trace must show the lock,
+# then the reservation, then the first write to it, and the cut after the
+# last. Killed at any call, it holds the old drawing byte for byte, or the
+# complete new one, or (killed before the cut) the complete new one followed
+# by the old one's bytes beyond it; both names show the same file. A kill in
+# the middle of a write would leave part of the new drawing over the old one:
+# this drawing goes out in one write, so no call boundary falls inside it.
 set -euo pipefail
 save="$1"
 command -v strace > /dev/null || { echo "SKIP: strace is not installed"; exit 77; }
@@ -28,24 +38,48 @@ drawing="$dir/part+3D.dxf"
 printf 'the drawing of yesterday\r\n' > "$work/old.dxf"
 setfattr -n user.note -v "milled on Tuesday" "$work/old.dxf"
 setfacl -m u:65534:rw "$work/old.dxf"
+cp -a "$work/old.dxf" "$work/long.dxf"
+for _ in $(seq 1000); do printf 'the drawing of yesterday\r\n'; done > "$work/long.dxf"
+new_size=$(stat -c %s "$work/expected.dxf")
+[ "$(stat -c %s "$work/long.dxf")" -gt "$new_size" ] || { echo "FAIL: the old drawing must be the longer"; exit 1; }
+# The complete new drawing over the old one, not yet cut.
+{ cat "$work/expected.dxf"; tail -c +$((new_size + 1)) "$work/long.dxf"; } > "$work/uncut.dxf"
 # What getfattr and ls show of a file, without its name.
 looks() { getfattr -d -m - "$1" 2> /dev/null | grep -v '^# file'; stat -c '%A %U %G' "$1"; }
 looks "$work/old.dxf" > "$work/old.looks"
 
 prepare() {
   rm -rf "$dir" && mkdir "$dir"
-  [ "$1" = new ] || cp -a "$work/old.dxf" "$drawing"
+  case "$1" in
+    new) ;;
+    inplace) cp -a "$work/long.dxf" "$drawing" && ln "$drawing" "$dir/copy.dxf" ;;
+    *) cp -a "$work/old.dxf" "$drawing" ;;
+  esac
 }
 
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-for variant in new replace new-without-unnamed replace-without-unnamed; do
+for variant in new replace new-without-unnamed replace-without-unnamed inplace; do
   flags=()
   [[ $variant == *without-unnamed ]] && flags=(--no-unnamed-files)
   kind=${variant%%-*}
+  names="part+3D.dxf"
+  [ "$kind" = inplace ] && names="copy.dxf part+3D.dxf"
   prepare "$kind"
   strace -qq -o "$work/log" "$save" "${flags[@]}" "$drawing" > /dev/null
+  if [ "$kind" = inplace ]; then
+    # The line numbers of the lock, the reservation, the writes to the
+    # drawing (any descriptor but the standard output) and the cut.
+    order=$(awk '/^write\(1, "saving\\n"/ { marked = 1; next }
+                 !marked { next }
+                 /^fcntl\(.*F_OFD_SETLK.*F_WRLCK/ && !lock { lock = NR }
+                 /^fallocate\(.*FALLOC_FL_KEEP_SIZE/ && !reserve { reserve = NR }
+                 /^write\([02-9]/ { if (!first) first = NR; last = NR }
+                 /^ftruncate\(/ { cut = NR }
+                 END { print (lock && lock < reserve && reserve < first && last < cut) ? "ok" : "wrong" }' "$work/log")
+    [ "$order" = ok ] || fail "$variant: not locked, reserved, written and cut in that order"
+  fi
   # NAME:N for each call after the mark: the Nth call of NAME in the process.
   points=$(awk -F'(' '/^[a-z_0-9]+\(/ { seen[$1]++; if (marked) print $1 ":" seen[$1] }
                       /^write\(1, "saving\\n"/ { marked = 1 }' "$work/log")
@@ -59,13 +93,18 @@ for variant in new replace new-without-unnamed replace-without-unnamed; do
       "$save" "${flags[@]}" "$drawing" || true) > /dev/null 2>&1
 
     where="$variant, killed entering ${point%%:*} (call ${point##*:})"
-    if [ -e "$drawing" ]; then
+    if [ "$kind" = inplace ]; then
+      cmp -s "$drawing" "$work/long.dxf" || cmp -s "$drawing" "$work/expected.dxf" ||
+        cmp -s "$drawing" "$work/uncut.dxf" ||
+        fail "$where: the drawing is neither the old, the complete new nor the uncut new one"
+      [ "$drawing" -ef "$dir/copy.dxf" ] || fail "$where: the links are parted"
+    elif [ -e "$drawing" ]; then
       cmp -s "$drawing" "$work/expected.dxf" || { [ "$kind" = replace ] && cmp -s "$drawing" "$work/old.dxf"; } ||
         fail "$where: the drawing is neither the old nor the complete new one"
     elif [ "$kind" = replace ]; then
       fail "$where: the old drawing is gone"
     fi
-    others=$(ls -A "$dir" | grep -vx 'part+3D.dxf' || true)
+    others=$(ls -A "$dir" | grep -vx -e 'part+3D.dxf' -e 'copy.dxf' || true)
     if [ -n "$others" ]; then
       if [[ $variant == new ]] || ! grep -Eqx '\.quellor-[A-Za-z0-9]{6}' <<< "$others"; then
         fail "$where: left $others"
@@ -74,9 +113,10 @@ for variant in new replace new-without-unnamed replace-without-unnamed; do
     fi
 
     [ "$("$save" "${flags[@]}" "$drawing")" = "$(printf 'saving\nsaved')" ] || fail "$where: the next save failed"
-    [ "$(ls -A "$dir")" = "part+3D.dxf" ] || fail "$where: the next save left $(ls -A "$dir")"
+    [ "$(ls -A "$dir" | tr '\n' ' ')" = "$names " ] || fail "$where: the next save left $(ls -A "$dir")"
     cmp -s "$drawing" "$work/expected.dxf" || fail "$where: the next save is not the drawing"
-    if [ "$kind" = replace ]; then
+    [ "$kind" != inplace ] || [ "$drawing" -ef "$dir/copy.dxf" ] || fail "$where: the next save parted the links"
+    if [ "$kind" != new ]; then
       looks "$drawing" | cmp -s - "$work/old.looks" || fail "$where: the attributes are lost"
     fi
   done

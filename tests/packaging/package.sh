@@ -58,8 +58,11 @@ done
 echo "ok: the icon is an SVG with a rendering at each of $sizes pixels"
 
 program="$root/usr/bin/quellor"
-hardening-check --nofortify --nocfprotection "$program" > "$artifacts/hardening.log" \
+hardening-check --nofortify "$program" > "$artifacts/hardening.log" \
   || fail "hardening-check: $(cat "$artifacts/hardening.log")"
+# A missing stack clash probe is "unknown" to hardening-check, which passes.
+grep -q "Stack clash protection: yes" "$artifacts/hardening.log" \
+  || fail "hardening-check finds no stack clash protection: $(cat "$artifacts/hardening.log")"
 readelf --section-headers --wide "$program" | grep -q '\.comment' && fail "the program keeps its .comment section"
 # Fortify leaves no mark in a program none of whose libc calls has a buffer of
 # a size known at compile time (lintian's hardening-no-fortify-functions is
@@ -70,13 +73,15 @@ commands, source = json.load(open(sys.argv[1])), sys.argv[2]
 program = [c for c in commands if c["file"].startswith(source + "/")
            and c["file"].split(source + "/")[1].split("/")[0] in ("app", "conversion", "dxf", "platform")]
 assert program, "no compile command for the program's sources"
-for flag in ("-D_FORTIFY_SOURCE=2", "-fstack-protector-strong", "-Werror=format-security"):
+for flag in ("-D_FORTIFY_SOURCE=2", "-fstack-protector-strong", "-Werror=format-security",
+             "-fstack-clash-protection", "-fcf-protection"):
     for c in program:
         if flag not in c["command"].split():
             sys.exit(f"{c['file']} was compiled without {flag}")
 PYTHON
-echo "ok: the program is a PIE with stack protector, read-only relocations and immediate binding," \
-     "compiled with -D_FORTIFY_SOURCE=2; no .comment section"
+echo "ok: the program is a PIE with stack protector, stack clash protection, control flow" \
+     "integrity, read-only relocations and immediate binding, compiled with -D_FORTIFY_SOURCE=2;" \
+     "no .comment section"
 
 lintian --tag-display-limit 0 --display-info --pedantic "$deb" > "$artifacts/lintian.log" 2>&1 || true
 if grep -q '^[EWIPX]:' "$artifacts/lintian.log"; then fail "lintian: $(grep '^[EWIPX]:' "$artifacts/lintian.log")"; fi

@@ -44,6 +44,11 @@ void TForm1::Open_FileClick(TObject* /*Sender*/) {
     // The file is loaded before anything else changes: a file that cannot be
     // read leaves the names and the buffer as they were, as a cancel does.
     G_kod->Lines.LoadFromFile(OpenDialog1.FileName);
+    // The run's texts view the lines that the load has just replaced.
+    Line_Text = {};
+    Line_Len = 0;
+    X_New = Y_New = Z_New = {};
+    X_Old = Y_Old = Z_Old = {};
     Cnc_File = OpenDialog1.FileName;
     Dxf_File = Dxf_File_For(Cnc_File);
     File_Name->SetText(Cnc_File);

@@ -7,10 +7,11 @@
 //   quellor-bench FILE.cnc                converts FILE as the window does
 //   quellor-bench --floor FILE.cnc        also measures the I/O floor
 //
-// The conversion loads FILE into the G-code buffer, runs Convert_StartClick
-// with the completion box dismissed by the bench itself, and writes the DXF
-// file where the window would. When the program's path fails, the bench
-// prints the error box's text and exits with status 1.
+// The conversion goes through the window's own handlers: Open_FileClick, with
+// FILE typed into the file dialog as a user types it, loads the G-code buffer
+// and names the DXF file; Convert_StartClick, with the completion box
+// dismissed by the bench itself, converts and saves. When the program's path
+// fails, the bench prints the error box's text and exits with status 1.
 
 #include "Messages.h"
 #include "ModalBoxes.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -146,11 +148,21 @@ int Convert(const std::string& Input, bool WithFloor) {
     // without dirty pages.
     if (WithFloor)
         ::sync();
-    const auto Start = Clock::now();
+    // The clock starts when the file dialog has been answered, so that the
+    // figures are those of the load and the run.
+    Clock::time_point Start;
     try {
-        Form1->G_kod->Lines.LoadFromFile(Input);
-        Run::Cnc_File = Input;
-        Run::Dxf_File = Dxf_File_For(Input);
+        {
+            ModalAnswerer Dialog([&](QWidget* Window) {
+                if (TypeInFileDialog(Window, Input))
+                    Start = Clock::now();
+            });
+            Form1->Open_FileClick(Form1);
+        }
+        if (Run::Cnc_File != Input) {
+            std::printf("the file dialog did not take %s\n", Input.c_str());
+            return 1;
+        }
         ModalBoxDismisser Boxes;
         Form1->Convert_StartClick(Form1);
     } catch (const std::exception& Error) {
@@ -210,5 +222,6 @@ int main(int argc, char** argv) {
     Form1->show();
     for (int I = 0; I < 20; ++I)
         QCoreApplication::processEvents();
-    return Convert(Args[0], WithFloor);
+    // The dialog gives the full path of the file typed into it.
+    return Convert(std::filesystem::absolute(Args[0]).lexically_normal().string(), WithFloor);
 }

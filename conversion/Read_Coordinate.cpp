@@ -60,18 +60,16 @@ const char* Number_End(const char* First, const char* Last) {
     return End;
 }
 
-// Sets Value to the number that the word after the axis letter at the 1-based
-// position p of Line_Text starts with, and leaves Value as it was when the
-// word starts with no number.
+// Sets Value to the number that the rest of Line_Text starts with, after the
+// axis letter at the 1-based position p, and leaves Value as it was when the
+// rest starts with no number.
 //
-// The word runs from the letter to the first of the scanner's stop characters
-// or the end of the line, and may hold more than a number: a comment's text,
-// arc words glued to the coordinate, an expression. A DXF coordinate field
-// holds a number, and a CAD program refuses a drawing with anything else
-// there, so a coordinate is only the number that its word starts with. No
-// stop character (a space, Y, Z, F) can stand in a number: the number is the
-// one that the rest of the line starts with, found without looking for the
-// stop, so a line packed with axis letters is read once.
+// A DXF coordinate field holds a number, and a CAD program refuses a drawing
+// with anything else there, so a coordinate is only the number that follows
+// its letter: whatever comes after it (a space, the next axis word, a feed, a
+// comment's text, arc words glued to the coordinate, an expression) ends it.
+// The number alone decides where the coordinate ends, so a line packed with
+// axis letters is read once.
 void Read_Coordinate(std::int32_t p, std::string_view& Value) {
     const char* const After_Letter = Line_Text.data() + p;
     const char* const End = Number_End(After_Letter, Line_Text.data() + Line_Len);
@@ -81,17 +79,17 @@ void Read_Coordinate(std::int32_t p, std::string_view& Value) {
 
 } // namespace
 
-// The X word stops at a space, "Y", "Z" or "F".
+// X_New takes the number after the X at p.
 void TForm1::Read_X(std::int32_t p) {
     Read_Coordinate(p, X_New);
 }
 
-// The Y word stops at a space, "Z" or "F".
+// Y_New takes the number after the Y at p.
 void TForm1::Read_Y(std::int32_t p) {
     Read_Coordinate(p, Y_New);
 }
 
-// The Z word stops at a space or "F".
+// Z_New takes the number after the Z at p.
 void TForm1::Read_Z(std::int32_t p) {
     Read_Coordinate(p, Z_New);
 }

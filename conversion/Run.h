@@ -11,8 +11,9 @@
 // parsed and written again.
 //
 // Line_Text and the six coordinates are views: of the G-code buffer's lines,
-// which a run never changes, or of the start value "0.000". A run sets them
-// before it reads them, and nothing else reads them.
+// or of the start value "0.000". Only a load replaces the buffer, and it sets
+// them back to empty texts as the program starts with them, so no view
+// outlives the lines that it shows. A run sets them before it reads them.
 namespace Run {
 
 // Full path of the chosen G-code file.

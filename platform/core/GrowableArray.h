@@ -43,8 +43,8 @@ void Free(void* Block, std::size_t Bytes) noexcept;
 
 // A contiguous array of trivially copyable values that grows in place where
 // it can, in MemoryBlock's blocks. Its block has room for capacity() values;
-// the pages of the next room() values past size() are ready, so that
-// appending them costs no page fault and no check beyond room().
+// the pages of the next Room() values past size() are ready, so that
+// appending them costs no page fault and no check beyond Room().
 template <class T> class GrowableArray {
     static_assert(std::is_trivially_copyable_v<T>);
 
@@ -70,7 +70,7 @@ public:
     const T* data() const { return data_; }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return bytes_ / sizeof(T); }
-    std::size_t room() const { return ready_ / sizeof(T) - size_; }
+    std::size_t Room() const { return ready_ / sizeof(T) - size_; }
     T& operator[](std::size_t Index) { return data_[Index]; }
     const T& operator[](std::size_t Index) const { return data_[Index]; }
 
@@ -94,15 +94,15 @@ public:
         ready_ = MemoryBlock::Prepare(data_, bytes_, ready_, 0);
     }
 
-    // Makes room() at least Count, growing the array by half at least, so
+    // Makes Room() at least Count, growing the array by half at least, so
     // that appending one value at a time costs a constant time on average;
     // raises std::bad_alloc and changes nothing when it cannot.
-    void make_room(std::size_t Count);
+    void MakeRoom(std::size_t Count);
 
     // Sets the size; values past the old size are left uninitialised.
     void resize_uninitialized(std::size_t Size) {
         if (Size > size_)
-            make_room(Size - size_);
+            MakeRoom(Size - size_);
         size_ = Size;
     }
 
@@ -124,17 +124,17 @@ public:
         }
     }
 
-    // Appends a value where make_room() has made room for it; cannot fail.
-    void push_back_reserved(T Value) noexcept { data_[size_++] = Value; }
+    // Appends a value where MakeRoom() has made room for it; cannot fail.
+    void PushBackReserved(T Value) noexcept { data_[size_++] = Value; }
 
     // Makes Count more values at the end and returns where they start; their
     // values are left for the caller to write.
-    T* extend(std::size_t Count) {
-        if (Count > room()) [[unlikely]]
-            make_room(Count);
-        T* Room = data_ + size_;
+    T* Extend(std::size_t Count) {
+        if (Count > Room()) [[unlikely]]
+            MakeRoom(Count);
+        T* Start = data_ + size_;
         size_ += Count;
-        return Room;
+        return Start;
     }
 
 private:
@@ -144,11 +144,11 @@ private:
     std::size_t ready_ = 0; // the bytes of the block whose pages are ready
 };
 
-template <class T> inline void GrowableArray<T>::make_room(std::size_t Count) {
+template <class T> inline void GrowableArray<T>::MakeRoom(std::size_t Count) {
 #ifdef QUELLOR_MEMORY_FAULTS
     RoomRequested();
 #endif
-    if (Count <= room())
+    if (Count <= Room())
         return;
     const std::size_t Needed = size_ + Count;
     if (Count > capacity() - size_) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 void LineIndex::Clear() noexcept {
     count_ = 0;
@@ -10,6 +11,20 @@ void LineIndex::Clear() noexcept {
     long_lengths_.clear();
     checkpoints_.clear();
     last_index_ = SIZE_MAX;
+}
+
+LineIndex& LineIndex::operator=(LineIndex&& Other) noexcept {
+    if (this == &Other)
+        return *this;
+    count_ = std::exchange(Other.count_, 0);
+    halves_ = std::move(Other.halves_);
+    bytes_ = std::move(Other.bytes_);
+    long_lengths_ = std::move(Other.long_lengths_);
+    checkpoints_ = std::move(Other.checkpoints_);
+    last_index_ = std::exchange(Other.last_index_, SIZE_MAX);
+    last_ = Other.last_;
+    last_next_byte_ = Other.last_next_byte_;
+    return *this;
 }
 
 // Makes room in every array that the line needs before it changes any, so
@@ -22,22 +37,22 @@ void LineIndex::AppendWithRoom(std::size_t Offset, std::size_t Length) {
     const std::uint8_t Byte = Length < Long ? static_cast<std::uint8_t>(Length) : Long;
 
     if (NewByte)
-        halves_.make_room(1);
+        halves_.MakeRoom(1);
     if (NewCheckpoint)
-        checkpoints_.make_room(1);
+        checkpoints_.MakeRoom(1);
     if (Half == Escape)
-        bytes_.make_room(1);
+        bytes_.MakeRoom(1);
     if (Byte == Long)
-        long_lengths_.make_room(1);
+        long_lengths_.MakeRoom(1);
 
     if (NewCheckpoint)
-        checkpoints_.push_back_reserved({Offset, bytes_.size()});
+        checkpoints_.PushBackReserved({Offset, bytes_.size()});
     if (Half == Escape)
-        bytes_.push_back_reserved(Byte);
+        bytes_.PushBackReserved(Byte);
     if (Byte == Long)
-        long_lengths_.push_back_reserved({Index, Length});
+        long_lengths_.PushBackReserved({Index, Length});
     if (NewByte)
-        halves_.push_back_reserved(Half);
+        halves_.PushBackReserved(Half);
     else
         halves_[Index / 2] |= static_cast<std::uint8_t>(Half << 4);
     count_ = Index + 1;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 // The core's test build sets a smaller limit on the lines of an index, one
 // that its tests reach.
@@ -43,6 +44,11 @@ public:
         std::size_t Length;
     };
 
+    LineIndex() = default;
+    // A moved-from index is empty.
+    LineIndex(LineIndex&& Other) noexcept { *this = std::move(Other); }
+    LineIndex& operator=(LineIndex&& Other) noexcept;
+
     std::size_t Count() const { return count_; }
 
     // Afterwards the index holds no line and no memory.
@@ -59,12 +65,12 @@ public:
         if (Index >= MaxCount) [[unlikely]]
             throw std::length_error("Too many lines");
         if (Index % CheckpointEvery == 0 || Length >= Escape ||
-            (Index % 2 == 0 && halves_.room() == 0)) [[unlikely]] {
+            (Index % 2 == 0 && halves_.Room() == 0)) [[unlikely]] {
             AppendWithRoom(Offset, Length);
             return;
         }
         if (Index % 2 == 0)
-            halves_.push_back_reserved(static_cast<std::uint8_t>(Length));
+            halves_.PushBackReserved(static_cast<std::uint8_t>(Length));
         else
             halves_[Index / 2] |= static_cast<std::uint8_t>(Length << 4);
         count_ = Index + 1;

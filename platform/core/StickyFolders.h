@@ -2,12 +2,15 @@
 
 #include <sys/stat.h>
 
-// The rules for entries in a shared sticky folder, such as /tmp: a folder with
-// the sticky bit that users other than its owner may write to. Anyone may
-// plant a link or a file there under the name that the user is about to
-// write, so an entry is trusted only when the user or the folder's owner made
-// it. These are the kernel's protected_symlinks, protected_hardlinks and
-// protected_regular rules, applied whatever the machine's settings are.
+// This program's rules for entries in a shared sticky folder, such as /tmp: a
+// folder with the sticky bit that users other than its owner may write to
+// (its group or everyone). Anyone may plant a link or a file there under the
+// name that the user is about to write, so a link is followed, and a file
+// written, only when the user or the folder's owner owns it, and a file only
+// when it has no second name. The rules hold whatever the kernel's protected_*
+// settings are, and go beyond them: the kernel's protected_hardlinks keeps a
+// user from making a link to a file of someone else's, but lets anyone open a
+// file with several names, such as one linked before the setting was on.
 
 bool IsSharedStickyFolder(const struct stat& Folder);
 

@@ -73,7 +73,7 @@ private:
     // Appends a text that lies outside the store.
     [[gnu::always_inline]] void Append(std::string_view Text) {
         const std::size_t Offset = store_.size();
-        char* Room = store_.extend(Text.size() + LineIndex::BreakSize);
+        char* Room = store_.Extend(Text.size() + LineIndex::BreakSize);
         CopyBytes(Room, Text.data(), Text.size());
         Room[Text.size()] = '\r';
         Room[Text.size() + 1] = '\n';

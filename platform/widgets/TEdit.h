@@ -12,7 +12,6 @@ class TEdit : public QLineEdit {
 public:
     explicit TEdit(QWidget* Parent = nullptr) : QLineEdit(Parent) {}
 
-    std::string Text() const { return QFile::encodeName(text()).toStdString(); }
     void SetText(const std::string& Value) {
         setText(QFile::decodeName(QByteArray::fromStdString(Value)));
     }

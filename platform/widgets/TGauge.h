@@ -4,7 +4,7 @@
 #include <QWidget>
 
 // A horizontal progress bar from 0 to 100 with its percentage written over it.
-// The bar fills from the left in ForeColor on a white ground inside a
+// The bar fills from the left in blue, the stored form's clBlue, on a white ground inside a
 // one-pixel black frame; the text "38%" is centred, each of its pixels in the
 // inverse colour of what lies beneath, so it reads over both parts of the bar.
 // Setting a new whole percentage repaints the gauge at once, without waiting
@@ -27,9 +27,6 @@ public:
 
     // The percentage as the gauge writes it over the bar: "38%".
     QString Text() const { return QString::asprintf("%d%%", progress_); }
-
-    // The bar's colour, the stored form's clBlue.
-    QColor ForeColor() const { return fore_color_; }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,11 @@ std::vector<std::string> Lines(const TStrings& List) {
     for (int I = 0; I < List.Count(); ++I)
         Result.emplace_back(List.Strings(I));
     return Result;
+}
+
+// The path that the edit box shows, in the file names' 8-bit encoding.
+std::string ShownPath(const TForm1& Form) {
+    return QFile::encodeName(Form.File_Name->text()).toStdString();
 }
 
 class Window : public ::testing::Test {
@@ -81,11 +88,14 @@ TEST_F(Window, TheStoredFormPlacesEveryControl) {
     EXPECT_EQ(Form.Open_File->text(), "Open_File");
     EXPECT_EQ(Form.Convert_Start->text(), "Convert");
     EXPECT_EQ(Form.File_Name->text(), "");
-    EXPECT_EQ(Form.Gauge1->ForeColor(), QColor(Qt::blue));
     EXPECT_EQ(Form.Gauge1->Progress(), 0);
     EXPECT_EQ(Form.G_kod->Lines.Count(), 0);
     EXPECT_EQ(Form.DXF_3D->Lines.Count(), 0);
     EXPECT_EQ(Form.OpenDialog1.Filter, "Cnc_Mill|*.cnc");
+    // The gauge's bar is the stored form's clBlue.
+    Form.Gauge1->SetProgress(100);
+    EXPECT_EQ(QColor(Form.Gauge1->grab().toImage().pixel(5, 12)), QColor(Qt::blue));
+    Form.Gauge1->SetProgress(0);
 
     // The tab order, one round from G_kod over the buffers, which keep their
     // places but take no focus, and the controls that take the focus.
@@ -124,7 +134,7 @@ TEST_P(ChosenFile, SetsTheNamesShowsThePathAndLoadsTheLines) {
     EXPECT_TRUE(Choose(Path).empty()) << "no box";
     EXPECT_EQ(Run::Cnc_File, Path);
     EXPECT_EQ(Run::Dxf_File, Dir.File(GetParam().DxfFile));
-    EXPECT_EQ(Form.File_Name->Text(), Path);
+    EXPECT_EQ(ShownPath(Form), Path);
     EXPECT_EQ(Lines(Form.G_kod->Lines), (std::vector<std::string>{"%", "G0X1"}));
 }
 
@@ -137,6 +147,29 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"NonAsciiExtensionIsCutByCharacters", "x.чпу", "x+3D.dxf"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// A load replaces the lines that the last run's texts view, and sets the
+// texts back to empty ones: none is left showing the freed lines. The program
+// takes more than a megabyte, so that its lines lie in a mapping of their
+// own, which the load unmaps.
+TEST_F(Window, ALoadAfterARunLeavesNoViewOfTheOldLines) {
+    std::string Program = "%\n";
+    for (int I = 0; I < 60000; ++I)
+        Program += "G1 X1.5 Y2.25 Z-3\n";
+    WriteBytes(Dir.File("large.cnc"), Program);
+    Choose(Dir.File("large.cnc"));
+    ASSERT_EQ(Convert(Form).size(), 1u) << "the completion box";
+    ASSERT_EQ(Run::X_Old, "1.5");
+    WriteBytes(Dir.File("next.cnc"), "%\nG0 X99 Y98 Z97\n");
+    EXPECT_TRUE(Choose(Dir.File("next.cnc")).empty()) << "no box";
+
+    ASSERT_EQ(Form.G_kod->Lines.Count(), 2);
+    EXPECT_EQ(Run::Line_Text, "");
+    EXPECT_EQ(Run::Line_Len, 0);
+    for (const std::string_view* Text :
+         {&Run::X_New, &Run::Y_New, &Run::Z_New, &Run::X_Old, &Run::Y_Old, &Run::Z_Old})
+        EXPECT_EQ(*Text, "");
+}
+
 TEST_F(Window, CancellingTheDialogKeepsTheEarlierFileNameAndBuffer) {
     WriteBytes(Dir.File("first.cnc"), "%\nX1\n");
     Choose(Dir.File("first.cnc"));
@@ -145,7 +178,7 @@ TEST_F(Window, CancellingTheDialogKeepsTheEarlierFileNameAndBuffer) {
     EXPECT_EQ(Cancel.Answered(), 1);
     EXPECT_EQ(Run::Cnc_File, Dir.File("first.cnc"));
     EXPECT_EQ(Run::Dxf_File, Dir.File("first+3D.dxf"));
-    EXPECT_EQ(Form.File_Name->Text(), Dir.File("first.cnc"));
+    EXPECT_EQ(ShownPath(Form), Dir.File("first.cnc"));
     EXPECT_EQ(Lines(Form.G_kod->Lines), (std::vector<std::string>{"%", "X1"}));
 }
 
@@ -166,7 +199,7 @@ TEST_F(Window, AFileThatCannotBeOpenedChangesNothingAndIsReported) {
         EXPECT_TRUE(Boxes[0].HasIcon);
         EXPECT_EQ(Run::Cnc_File, Dir.File("first.cnc"));
         EXPECT_EQ(Run::Dxf_File, Dir.File("first+3D.dxf"));
-        EXPECT_EQ(Form.File_Name->Text(), Dir.File("first.cnc"));
+        EXPECT_EQ(ShownPath(Form), Dir.File("first.cnc"));
         EXPECT_EQ(Lines(Form.G_kod->Lines), (std::vector<std::string>{"%", "X1"}));
     }
 }

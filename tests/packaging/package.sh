@@ -60,6 +60,28 @@ echo "ok: the icon is an SVG with a rendering at each of $sizes pixels"
 program="$root/usr/bin/quellor"
 hardening-check --nofortify --nocfprotection "$program" > "$artifacts/hardening.log" \
   || fail "hardening-check: $(cat "$artifacts/hardening.log")"
+# Stack clash protection: hardening-check knows only the probing loop of a
+# frame larger than four pages, and says "unknown", which passes, for a
+# program without one; a frame of one to four pages is probed page by page
+# (sub rsp,0x1000, then a write to the new top of the stack).
+grep -q "Stack clash protection: yes" "$artifacts/hardening.log" \
+  || objdump -d --no-show-raw-insn -M intel "$program" | grep -A1 -F "sub    rsp,0x1000" \
+  | grep -qF "or     QWORD PTR [rsp],0x0" || fail "no stack clash probe in the program"
+# Control flow protection: the linker marks a program for indirect branch
+# tracking and shadow stacks only when every object that it links is marked.
+# Where the C library's start files are (as Debian 13's), hardening-check must
+# find the program's mark; Debian 12's are not, and each of the program's own
+# objects must carry the mark instead.
+if readelf -n "$(g++ -print-file-name=Scrt1.o)" | grep -q "x86 feature: IBT, SHSTK"; then
+  hardening-check --nofortify "$program" > "$artifacts/hardening.log" \
+    || fail "hardening-check: $(cat "$artifacts/hardening.log")"
+else
+  objects=$(find "$build/CMakeFiles/quellor_form.dir" "$build/app/CMakeFiles" "$build/platform" -name '*.o')
+  [ -n "$objects" ] || fail "no object of the program in $build"
+  for object in $objects; do
+    readelf -n "$object" | grep -q "x86 feature: IBT, SHSTK" || fail "$object has no control flow protection"
+  done
+fi
 readelf --section-headers --wide "$program" | grep -q '\.comment' && fail "the program keeps its .comment section"
 # Fortify leaves no mark in a program none of whose libc calls has a buffer of
 # a size known at compile time (lintian's hardening-no-fortify-functions is
@@ -70,13 +92,15 @@ commands, source = json.load(open(sys.argv[1])), sys.argv[2]
 program = [c for c in commands if c["file"].startswith(source + "/")
            and c["file"].split(source + "/")[1].split("/")[0] in ("app", "conversion", "dxf", "platform")]
 assert program, "no compile command for the program's sources"
-for flag in ("-D_FORTIFY_SOURCE=2", "-fstack-protector-strong", "-Werror=format-security"):
+for flag in ("-D_FORTIFY_SOURCE=2", "-fstack-protector-strong", "-Werror=format-security",
+             "-fstack-clash-protection", "-fcf-protection"):
     for c in program:
         if flag not in c["command"].split():
             sys.exit(f"{c['file']} was compiled without {flag}")
 PYTHON
-echo "ok: the program is a PIE with stack protector, read-only relocations and immediate binding," \
-     "compiled with -D_FORTIFY_SOURCE=2; no .comment section"
+echo "ok: the program is a PIE with stack protector, stack clash protection, control flow" \
+     "integrity, read-only relocations and immediate binding, compiled with -D_FORTIFY_SOURCE=2;" \
+     "no .comment section"
 
 lintian --tag-display-limit 0 --display-info --pedantic "$deb" > "$artifacts/lintian.log" 2>&1 || true
 if grep -q '^[EWIPX]:' "$artifacts/lintian.log"; then fail "lintian: $(grep '^[EWIPX]:' "$artifacts/lintian.log")"; fi

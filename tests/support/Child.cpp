@@ -1,7 +1,5 @@
 #include "Child.h"
 
-#include <cstdlib>
-
 #include <grp.h>
 #include <pwd.h>
 #include <sys/wait.h>
@@ -35,37 +33,14 @@ bool BecomeUser(const TestUser& User) {
            ::setresuid(User.Uid, User.Uid, User.Uid) == 0;
 }
 
-namespace {
-
-// The accounts that this test program made, removed when it ends. Children
-// end with _exit and leave them alone.
-struct MadeAccounts {
-    std::vector<std::string> Users, Groups;
-    ~MadeAccounts() {
-        for (const std::string& User : Users)
-            (void)!std::system(("userdel " + User + " 2>/dev/null").c_str());
-        for (const std::string& Group : Groups)
-            (void)!std::system(("groupdel " + Group + " 2>/dev/null").c_str());
-    }
-} Made;
-
-} // namespace
-
-std::optional<TestUser> MachineUser(const std::string& Name, const std::string& Team) {
+std::optional<std::vector<id_t>> UnusedIds(std::size_t Count) {
     if (::geteuid() != 0)
         return std::nullopt;
-    if (!::getgrnam(Team.c_str()) &&
-        std::system(("groupadd " + Team + " 2>/dev/null").c_str()) == 0)
-        Made.Groups.push_back(Team);
-    if (!::getpwnam(Name.c_str()) &&
-        std::system(("useradd --system --no-create-home --user-group --shell /usr/sbin/nologin "
-                     "--groups " +
-                     Team + " " + Name + " 2>/dev/null")
-                        .c_str()) == 0)
-        Made.Users.insert(Made.Users.begin(), Name);
-    const passwd* User = ::getpwnam(Name.c_str());
-    const group* Shared = ::getgrnam(Team.c_str());
-    if (!User || !Shared)
+    std::vector<id_t> Ids;
+    for (id_t Id = 65000; Id <= 65533 && Ids.size() < Count; ++Id)
+        if (!::getpwuid(Id) && !::getgrgid(Id))
+            Ids.push_back(Id);
+    if (Ids.size() < Count)
         return std::nullopt;
-    return TestUser{User->pw_uid, User->pw_gid, {User->pw_gid, Shared->gr_gid}};
+    return Ids;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,11 +21,13 @@ struct TestUser {
     std::vector<gid_t> Groups;
 };
 
-// A real account of the machine, with its own group and a member of the
-// group Team: made with useradd (and Team with groupadd) when it is missing,
-// and removed again when the test program ends. Only root can make one:
-// nullopt otherwise.
-std::optional<TestUser> MachineUser(const std::string& Name, const std::string& Team);
+// Count ids, each one that no user and no group of the machine has (no
+// getpwuid or getgrgid entry), from the ids that Debian reserves and never
+// gives an account (65000 to 65533): a test makes up its users and groups
+// with them and leaves no account behind, however it ends. Only root can
+// become another user or give files away: nullopt otherwise, or when the
+// range has too few free ids.
+std::optional<std::vector<id_t>> UnusedIds(std::size_t Count);
 
 // Turns the calling process into User for good (in a child of InChild);
 // false when it cannot, as when the tests do not run as root.

@@ -7,6 +7,7 @@
 #include <new>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,6 +119,31 @@ TEST(LineIndex, ALinePastTheLimitIsRefused) {
     }
     for (std::size_t I = Lines.size() - 300; I < Lines.size(); ++I)
         ExpectLine(Index, I, Lines[I]);
+}
+
+// Moving an index hands its lines over whole: the index moved to finds every
+// one, and the index moved from is empty and records anew from its first line.
+TEST(LineIndex, AMovedFromIndexIsEmpty) {
+    const std::vector<LineIndex::Line> Lines = LinesOf(MixedLengths(2 * 256 + 5));
+    LineIndex Index;
+    for (const auto& Line : Lines)
+        Index.Append(Line.Offset, Line.Length);
+    ExpectLine(Index, 300, Lines[300]); // the line found last is remembered
+
+    LineIndex Built(std::move(Index));
+    LineIndex Assigned;
+    Assigned.Append(0, 9);
+    Assigned = std::move(Built);
+    for (const LineIndex* Empty : {&Index, &Built})
+        EXPECT_EQ(Empty->Count(), 0u);
+    ASSERT_EQ(Assigned.Count(), Lines.size());
+    for (std::size_t I = 0; I < Lines.size(); ++I)
+        ExpectLine(Assigned, I, Lines[I]);
+
+    Index.Append(0, 3);
+    Index.Append(5, 300);
+    ExpectLine(Index, 0, {0, 3});
+    ExpectLine(Index, 1, {5, 300});
 }
 
 TEST(LineIndex, ClearLeavesNoLine) {

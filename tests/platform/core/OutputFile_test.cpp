@@ -36,8 +36,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two real users of the machine who share a group, as on a machine with
-// several users: Other plants files and links, Saver converts a program.
+// Two users of the machine who share a group, as on a machine with several
+// users: Other plants files and links, Saver converts a program. Each has a
+// group of its own id, as useradd gives one; the ids are free ones, with no
+// account behind them.
 struct Accounts {
     TestUser Other;
     TestUser Saver;
@@ -46,11 +48,11 @@ struct Accounts {
 
 const Accounts& Users() {
     static const Accounts Made = [] {
-        const auto Other = MachineUser("quellor-other", "quellor-team");
-        const auto Saver = MachineUser("quellor-saver", "quellor-team");
-        if (!Other || !Saver)
+        const auto Ids = UnusedIds(3);
+        if (!Ids)
             return Accounts{{0, 0, {}}, {0, 0, {}}, 0};
-        return Accounts{*Other, *Saver, Saver->Groups[1]};
+        const id_t Other = (*Ids)[0], Saver = (*Ids)[1], Team = (*Ids)[2];
+        return Accounts{{Other, Other, {Other, Team}}, {Saver, Saver, {Saver, Team}}, Team};
     }();
     return Made;
 }

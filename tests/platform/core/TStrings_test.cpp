@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -152,6 +153,26 @@ TEST(TStrings, ClearLeavesNoLine) {
     List.Add("");
     List.Clear();
     EXPECT_EQ(List.Count(), 0);
+    List.Add("b");
+    EXPECT_EQ(AllLines(List), Lines{"b"});
+}
+
+// A list moved from holds no line, whether it was moved into a new list or
+// over one with lines, and takes new lines as an empty list does.
+TEST(TStrings, AMovedFromListIsEmpty) {
+    TStrings List;
+    List.Add("a");
+    List.Add(Long5000);
+    TStrings Built(std::move(List));
+    TStrings Assigned;
+    Assigned.Add("old");
+    Assigned = std::move(Built);
+    for (const TStrings* Empty : {&List, &Built}) {
+        EXPECT_EQ(Empty->Count(), 0);
+        EXPECT_EQ(Empty->SavedSize(), 0u);
+        EXPECT_THROW(Empty->Strings(0), std::out_of_range);
+    }
+    EXPECT_EQ(AllLines(Assigned), (Lines{"a", Long5000}));
     List.Add("b");
     EXPECT_EQ(AllLines(List), Lines{"b"});
 }

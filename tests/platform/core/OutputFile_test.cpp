@@ -466,8 +466,8 @@ class SaveTargets : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveTargets, AreSavedAsTheUserExpects) {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "the users of this test are made by root with useradd";
-    ASSERT_NE(Saver().Uid, 0u) << "useradd failed";
+        GTEST_SKIP() << "only root may act as the users of this test";
+    ASSERT_NE(Saver().Uid, 0u) << "no three unused user and group ids";
     const auto& [Case, UnnamedFiles] = GetParam();
     TempDir Dir;
     ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);

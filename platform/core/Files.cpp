@@ -2,16 +2,22 @@
 
 #include "Exceptions.h"
 #include "FileDescriptor.h"
+#include "PathWalk.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <time.h>
 #include <unistd.h>
 
 std::string ExpandFileName(const std::string& FileName) {
@@ -30,11 +36,69 @@ std::string SystemErrorText(int Error) {
 
 namespace {
 
-// A file is taken as unchanged while its size and its change time, which
-// every write moves, stay as they were.
-bool SameFile(const struct stat& Before, const struct stat& After) {
-    return Before.st_size == After.st_size && Before.st_ctim.tv_sec == After.st_ctim.tv_sec &&
-           Before.st_ctim.tv_nsec == After.st_ctim.tv_nsec;
+// A program modified less than this long ago may still be being written: it
+// is looked at again once the time has passed. A writer that has been quiet
+// for it is taken as done. Two seconds is longer than the times of the
+// coarsest file systems in use are fine (one second on ext3 and many network
+// servers, two on FAT), so that any write after the wait moves the
+// modification time, and longer than FUSE's attribute cache (one second by
+// default; the status is asked for past it anyway). A CAM system or an editor
+// writes a program in one go, well within it. A user who opens a program
+// straight after saving it waits for what is left of the two seconds; through
+// the file dialog, seldom any of it.
+constexpr std::chrono::nanoseconds QuietTime = std::chrono::seconds(2);
+
+// The status of an open file as its file system has it now: a FUSE or
+// network file system would otherwise answer from its cache. 0 or the errno
+// value.
+int CurrentStatus(int Fd, struct statx& Status) {
+    if (::statx(Fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &Status) != 0)
+        return errno;
+    return 0;
+}
+
+bool SameTime(const statx_timestamp& A, const statx_timestamp& B) {
+    return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
+}
+
+// Every write moves a file's size or its modification time. (A program that
+// sets the time back, as cp -p, tar and rsync do, sets it once the content is
+// complete.)
+bool ContentMoved(const struct statx& Before, const struct statx& After) {
+    return Before.stx_size != After.stx_size || !SameTime(Before.stx_mtime, After.stx_mtime);
+}
+
+// How long a file modified at Modified is still within its quiet time; a
+// time ahead of the clock waits one full quiet time.
+std::chrono::nanoseconds QuietLeft(const statx_timestamp& Modified) {
+    timespec Now{};
+    ::clock_gettime(CLOCK_REALTIME, &Now);
+    const std::chrono::nanoseconds Since = std::chrono::seconds(Now.tv_sec - Modified.tv_sec) +
+                                           std::chrono::nanoseconds(Now.tv_nsec) -
+                                           std::chrono::nanoseconds(Modified.tv_nsec);
+    if (Since < std::chrono::nanoseconds::zero())
+        return QuietTime;
+    return Since < QuietTime ? QuietTime - Since : std::chrono::nanoseconds::zero();
+}
+
+// Whether the open file holds exactly Bytes[0, Size), read once more from its
+// start in small pieces.
+bool ReadsTheSame(int Fd, const char* Bytes, std::size_t Size) {
+    std::vector<char> Piece(1 << 16);
+    std::size_t Done = 0;
+    for (;;) {
+        const ssize_t Got = ::pread(Fd, Piece.data(), Piece.size(), static_cast<off_t>(Done));
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got < 0)
+            throw EReadError();
+        if (Got == 0)
+            return Done == Size;
+        const auto Length = static_cast<std::size_t>(Got);
+        if (Length > Size - Done || std::memcmp(Piece.data(), Bytes + Done, Length) != 0)
+            return false;
+        Done += Length;
+    }
 }
 
 // A read lease on a file open for reading. While it is held, no other program
@@ -60,6 +124,8 @@ bool LeaseKept(int Fd) {
 }
 
 const char* const OpenForWriting = "The file is open for writing in another program";
+const char* const BeingWritten = "The file is being written by another program";
+const char* const Changed = "The file changed while it was read";
 
 } // namespace
 
@@ -87,27 +153,55 @@ bool IsKernelInterface(int Fd) {
     }
 }
 
-GrowableArray<char> ReadFileBytes(const std::string& FileName) {
-    // O_NONBLOCK keeps open() from waiting for the writer of a FIFO.
-    FileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!File)
-        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(errno));
-
-    struct stat Before {};
-    if (::fstat(File.get(), &Before) != 0)
-        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(errno));
-    if (S_ISDIR(Before.st_mode))
+GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
+    PathEnd Path;
+    int Error = WalkPath(FileName, Path);
+    if (Error == 0 && !Path.Entry)
+        Error = ENOENT;
+    if (Error == EISDIR) // a missing file named with a slash after it
+        Error = ENOENT;
+    if (Error != 0)
+        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
+    if (S_ISDIR(Path.Status.st_mode))
         throw EFOpenError(ExpandFileName(FileName), SystemErrorText(EISDIR));
-    if (!S_ISREG(Before.st_mode) || IsKernelInterface(File.get()))
+    if (!S_ISREG(Path.Status.st_mode) || IsKernelInterface(Path.Entry.get()))
         throw EFOpenError(ExpandFileName(FileName), "Not a regular file");
+
+    // The file that was judged, whatever its name leads to by now. O_NONBLOCK
+    // keeps open() from waiting, should it ever meet a FIFO.
+    FileDescriptor File(::open(DescriptorPath(Path.Entry.get()).c_str(),
+                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!File) {
+        Error = errno;
+        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
+    }
+    struct statx Before {};
+    if ((Error = CurrentStatus(File.get(), Before)) != 0)
+        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
+    if (Mode)
+        *Mode = Before.stx_mode;
     const Lease Taken = TakeReadLease(File.get());
     if (Taken == Lease::OpenForWriting)
         throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
 
+    // A program modified within the quiet time is read once it has been left
+    // alone for that long; a writer at work moves its size or time meanwhile.
+    if (const std::chrono::nanoseconds Left = QuietLeft(Before.stx_mtime); Left.count() > 0) {
+        std::this_thread::sleep_for(Left);
+        struct statx Settled {};
+        if (CurrentStatus(File.get(), Settled) != 0)
+            throw EReadError();
+        if (ContentMoved(Before, Settled))
+            throw EFOpenError(ExpandFileName(FileName), BeingWritten);
+        if (Taken == Lease::Held && !LeaseKept(File.get()))
+            throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
+        Before = Settled;
+    }
+
     // The read asks for one byte more than the file held when it was opened:
     // a file that another process is still writing ends the read there
-    // instead of never, and its new size or change time refuses it below.
-    const auto Size = static_cast<std::size_t>(Before.st_size);
+    // instead of never, and its new size refuses it below.
+    const auto Size = static_cast<std::size_t>(Before.stx_size);
     GrowableArray<char> Bytes;
     Bytes.resize_uninitialized(Size + 1);
     std::size_t Have = 0;
@@ -123,15 +217,24 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName) {
     }
     Bytes.resize_uninitialized(Have);
 
-    // A lease kept to the end guarantees the content; a rename or a link,
-    // which moves the change time, does not change it. Without a lease, the
-    // size and the change time have to do.
     if (Taken == Lease::Held && !LeaseKept(File.get()))
         throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
-    struct stat After {};
-    if (::fstat(File.get(), &After) != 0)
+    struct statx After {};
+    if (CurrentStatus(File.get(), After) != 0)
         throw EReadError();
-    if (Have != Size || (Taken == Lease::None && !SameFile(Before, After)))
-        throw EFOpenError(ExpandFileName(FileName), "The file changed while it was read");
+    if (Have != Size || ContentMoved(Before, After))
+        throw EFOpenError(ExpandFileName(FileName), Changed);
+    // The change time moves also when the file gains or loses a name, as the
+    // program that another renames over does. A lease kept to the end shows
+    // that nothing wrote meanwhile; without one, the bytes are read again.
+    if (!SameTime(Before.stx_ctime, After.stx_ctime) && Taken != Lease::Held) {
+        if (!ReadsTheSame(File.get(), Bytes.data(), Have))
+            throw EFOpenError(ExpandFileName(FileName), Changed);
+        struct statx Again {};
+        if (CurrentStatus(File.get(), Again) != 0)
+            throw EReadError();
+        if (ContentMoved(Before, Again))
+            throw EFOpenError(ExpandFileName(FileName), Changed);
+    }
     return Bytes;
 }

@@ -37,40 +37,31 @@ std::string SystemErrorText(int Error) {
 namespace {
 
 // A program modified less than this long ago may still be being written: it
-// is looked at again once the time has passed. A writer that has been quiet
-// for it is taken as done. Two seconds is longer than the times of the
-// coarsest file systems in use are fine (one second on ext3 and many network
-// servers, two on FAT), so that any write after the wait moves the
-// modification time, and longer than FUSE's attribute cache (one second by
-// default; the status is asked for past it anyway). A CAM system or an editor
-// writes a program in one go, well within it. A user who opens a program
-// straight after saving it waits for what is left of the two seconds; through
-// the file dialog, seldom any of it.
+// is read once it has been left alone for this long, and refused when it
+// changed meanwhile. Two seconds is at least the step of the coarsest clocks
+// that file systems keep times in (a second on ext3 and many network servers,
+// two on FAT), so that a write after the wait moves the modification time,
+// and longer than the second for which FUSE keeps a file's status by default.
+// A post-processor or an editor writes a program in one go, in far less; a
+// writer that pauses longer between two writes cannot be told from one that
+// has finished. A user who opens a program at once after saving it waits what
+// is left of the two seconds; through the file dialog, seldom any of it.
 constexpr std::chrono::nanoseconds QuietTime = std::chrono::seconds(2);
 
-// The status of an open file as its file system has it now: a FUSE or
-// network file system would otherwise answer from its cache. 0 or the errno
-// value.
-int CurrentStatus(int Fd, struct statx& Status) {
-    if (::statx(Fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &Status) != 0)
-        return errno;
-    return 0;
-}
-
-bool SameTime(const statx_timestamp& A, const statx_timestamp& B) {
+bool SameTime(const timespec& A, const timespec& B) {
     return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
 }
 
 // Every write moves a file's size or its modification time. (A program that
 // sets the time back, as cp -p, tar and rsync do, sets it once the content is
 // complete.)
-bool ContentMoved(const struct statx& Before, const struct statx& After) {
-    return Before.stx_size != After.stx_size || !SameTime(Before.stx_mtime, After.stx_mtime);
+bool ContentMoved(const struct stat& Before, const struct stat& After) {
+    return Before.st_size != After.st_size || !SameTime(Before.st_mtim, After.st_mtim);
 }
 
 // How long a file modified at Modified is still within its quiet time; a
 // time ahead of the clock waits one full quiet time.
-std::chrono::nanoseconds QuietLeft(const statx_timestamp& Modified) {
+std::chrono::nanoseconds QuietLeft(const timespec& Modified) {
     timespec Now{};
     ::clock_gettime(CLOCK_REALTIME, &Now);
     const std::chrono::nanoseconds Since = std::chrono::seconds(Now.tv_sec - Modified.tv_sec) +
@@ -175,21 +166,23 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
         Error = errno;
         throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
     }
-    struct statx Before {};
-    if ((Error = CurrentStatus(File.get(), Before)) != 0)
+    struct stat Before {};
+    if (::fstat(File.get(), &Before) != 0) {
+        Error = errno;
         throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
+    }
     if (Mode)
-        *Mode = Before.stx_mode;
+        *Mode = Before.st_mode;
     const Lease Taken = TakeReadLease(File.get());
     if (Taken == Lease::OpenForWriting)
         throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
 
     // A program modified within the quiet time is read once it has been left
     // alone for that long; a writer at work moves its size or time meanwhile.
-    if (const std::chrono::nanoseconds Left = QuietLeft(Before.stx_mtime); Left.count() > 0) {
+    if (const std::chrono::nanoseconds Left = QuietLeft(Before.st_mtim); Left.count() > 0) {
         std::this_thread::sleep_for(Left);
-        struct statx Settled {};
-        if (CurrentStatus(File.get(), Settled) != 0)
+        struct stat Settled {};
+        if (::fstat(File.get(), &Settled) != 0)
             throw EReadError();
         if (ContentMoved(Before, Settled))
             throw EFOpenError(ExpandFileName(FileName), BeingWritten);
@@ -201,7 +194,7 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
     // The read asks for one byte more than the file held when it was opened:
     // a file that another process is still writing ends the read there
     // instead of never, and its new size refuses it below.
-    const auto Size = static_cast<std::size_t>(Before.stx_size);
+    const auto Size = static_cast<std::size_t>(Before.st_size);
     GrowableArray<char> Bytes;
     Bytes.resize_uninitialized(Size + 1);
     std::size_t Have = 0;
@@ -219,19 +212,19 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
 
     if (Taken == Lease::Held && !LeaseKept(File.get()))
         throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
-    struct statx After {};
-    if (CurrentStatus(File.get(), After) != 0)
+    struct stat After {};
+    if (::fstat(File.get(), &After) != 0)
         throw EReadError();
     if (Have != Size || ContentMoved(Before, After))
         throw EFOpenError(ExpandFileName(FileName), Changed);
     // The change time moves also when the file gains or loses a name, as the
     // program that another renames over does. A lease kept to the end shows
     // that nothing wrote meanwhile; without one, the bytes are read again.
-    if (!SameTime(Before.stx_ctime, After.stx_ctime) && Taken != Lease::Held) {
+    if (!SameTime(Before.st_ctim, After.st_ctim) && Taken != Lease::Held) {
         if (!ReadsTheSame(File.get(), Bytes.data(), Have))
             throw EFOpenError(ExpandFileName(FileName), Changed);
-        struct statx Again {};
-        if (CurrentStatus(File.get(), Again) != 0)
+        struct stat Again {};
+        if (::fstat(File.get(), &Again) != 0)
             throw EReadError();
         if (ContentMoved(Before, Again))
             throw EFOpenError(ExpandFileName(FileName), Changed);

@@ -138,6 +138,16 @@ void AppendInBurstsReopening(const std::string& Program) {
     }
 }
 
+// Writes a new and longer version over the program, 200 KB at once, then in
+// bursts.
+void Rewrite(const std::string& Program) {
+    const int Fd = ::open(Program.c_str(), O_WRONLY | O_TRUNC);
+    const std::string Start = ProgramOf(3);
+    (void)!::write(Fd, Start.data(), Start.size());
+    ::close(Fd);
+    AppendInBursts(Program);
+}
+
 // Changes the X coordinates through a shared mapping, whose writes move
 // neither the size nor, while the pages stay dirty, the change time. The
 // descriptor is closed once the mapping is made.
@@ -193,7 +203,8 @@ struct WriterCase {
     void (*Write)(const std::string& Program); // runs in a child until it is killed
     bool LoadedByAnotherUser;                  // the owner gets a read lease, another user none
     int Blocks;                                // the program's size (ProgramOf)
-    bool ThroughFuse; // loaded through a bindfs mount of the folder that the writer writes
+    bool ThroughFuse;      // loaded through a bindfs mount of the folder that the writer writes
+    bool EveryLoadRefused; // the writer never pauses, so no load may convert part of it
     std::vector<std::string> Reasons; // the refusal gives one of them
 };
 
@@ -203,18 +214,25 @@ void PrintTo(const WriterCase& Case, std::ostream* Out) {
 
 // Loads the program until a load is refused: its message, "loaded" when none
 // was, or what went wrong besides. A refused load leaves the list as it was.
-std::string LoadUntilRefused(const std::string& Program) {
-    for (int Attempt = 0; Attempt < 20; ++Attempt) {
+// A writer that never ends is seen by every load: then the first load that is
+// not refused ends the tries, "loaded", and three refusals are enough.
+std::string LoadUntilRefused(const std::string& Program, bool EveryLoadRefused) {
+    std::string Outcome = "loaded";
+    for (int Attempt = 0; Attempt < (EveryLoadRefused ? 3 : 20); ++Attempt) {
         TStrings List;
         List.Add("kept");
         try {
             List.LoadFromFile(Program);
+            if (EveryLoadRefused)
+                return "loaded";
         } catch (const EFOpenError& Error) {
-            return List.Count() == 1 && List.Strings(0) == "kept" ? Error.Message()
-                                                                  : "the list changed";
+            Outcome = List.Count() == 1 && List.Strings(0) == "kept" ? Error.Message()
+                                                                     : "the list changed";
+            if (!EveryLoadRefused)
+                return Outcome;
         }
     }
-    return "loaded";
+    return Outcome;
 }
 
 class Writers : public ::testing::TestWithParam<WriterCase> {};
@@ -235,15 +253,25 @@ TEST_P(Writers, RefuseTheProgramAndLeaveTheListAsItWas) {
             GTEST_SKIP() << "bindfs cannot mount here";
     }
     const std::string Program = Case.ThroughFuse ? MountPoint.File("program.cnc") : Written;
+    // The program is known to the mount, which keeps its status for a second.
+    struct stat Known {};
+    ASSERT_EQ(::stat(Program.c_str(), &Known), 0);
 
     const pid_t Writer = ::fork();
     if (Writer == 0)
         Case.Write(Written);
+    // A writer that never pauses is at work before the first load.
+    for (int Wait = 0; Case.EveryLoadRefused && Wait < 1000; ++Wait) {
+        struct stat Now {};
+        if (::stat(Written.c_str(), &Now) == 0 && Now.st_size != Known.st_size)
+            break;
+        ::usleep(10000);
+    }
     const std::string Message =
-        !Case.LoadedByAnotherUser ? LoadUntilRefused(Program) : InChild([&] {
+        !Case.LoadedByAnotherUser ? LoadUntilRefused(Program, Case.EveryLoadRefused) : InChild([&] {
             if (!BecomeUser({65534, 65534, {}}))
                 return std::string("still root");
-            return LoadUntilRefused(Program);
+            return LoadUntilRefused(Program, Case.EveryLoadRefused);
         });
     ::kill(Writer, SIGKILL);
     ::waitpid(Writer, nullptr, 0);
@@ -264,36 +292,58 @@ TEST_P(Writers, RefuseTheProgramAndLeaveTheListAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Files, Writers,
     ::testing::Values(
-        WriterCase{"AppendingToAnOwnProgram", Append, false, 512, false, {OpenForWriting}},
-        WriterCase{
-            "MappingAnOwnProgram", WriteThroughAMapping, false, 512, false, {OpenForWriting}},
+        WriterCase{"AppendingToAnOwnProgram", Append, false, 512, false, false, {OpenForWriting}},
+        WriterCase{"MappingAnOwnProgram",
+                   WriteThroughAMapping,
+                   false,
+                   512,
+                   false,
+                   false,
+                   {OpenForWriting}},
         WriterCase{"OpeningAnOwnProgramDuringTheRead",
                    OpenDuringTheRead,
                    false,
                    512,
                    false,
+                   false,
                    {OpenForWriting}},
         // Writes overlap the long read, or fall in the quiet time before it.
-        WriterCase{
-            "AppendingToAnotherUsersProgram", Append, true, 512, false, {Changed, BeingWritten}},
+        WriterCase{"AppendingToAnotherUsersProgram",
+                   Append,
+                   true,
+                   512,
+                   false,
+                   true,
+                   {Changed, BeingWritten}},
         // Writes that fall between two loads' reads.
         WriterCase{"AppendingInBurstsToAnotherUsersProgram",
                    AppendInBursts,
                    true,
                    20,
                    false,
+                   true,
                    {BeingWritten}},
         WriterCase{"AppendingInBurstsToAnOwnProgram",
                    AppendInBurstsReopening,
                    false,
                    20,
                    false,
+                   true,
                    {OpenForWriting, BeingWritten}},
-        // FUSE shows no writer to the lease.
+        // FUSE shows no writer to the lease, and its status of the program
+        // may be a second old.
         WriterCase{"AppendingInBurstsToAnOwnProgramThroughFuse",
                    AppendInBursts,
                    false,
                    20,
+                   true,
+                   true,
+                   {BeingWritten, Changed}},
+        WriterCase{"RewritingAnOwnProgramThroughFuse",
+                   Rewrite,
+                   false,
+                   1,
+                   true,
                    true,
                    {BeingWritten, Changed}}),
     [](const auto& Info) { return std::string(Info.param.Name); });

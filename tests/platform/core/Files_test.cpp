@@ -148,6 +148,21 @@ void Rewrite(const std::string& Program) {
     AppendInBursts(Program);
 }
 
+// Changes X coordinates in place, setting the modification time back after
+// each change, as a program that keeps a file's times may: the size and the
+// modification time stay, only the change time moves.
+void RewriteKeepingTheTime(const std::string& Program) {
+    const int Fd = ::open(Program.c_str(), O_WRONLY);
+    struct stat Status {};
+    ::fstat(Fd, &Status);
+    const timespec Times[2] = {Status.st_atim, Status.st_mtim};
+    for (char X = '3';; X = X == '1' ? '3' : '1') {
+        for (off_t Line = 0; Line < Status.st_size / 17; Line += 4096)
+            (void)!::pwrite(Fd, &X, 1, 2 + 17 * Line + 4);
+        ::futimens(Fd, Times);
+    }
+}
+
 // Changes the X coordinates through a shared mapping, whose writes move
 // neither the size nor, while the pages stay dirty, the change time. The
 // descriptor is closed once the mapping is made.
@@ -315,6 +330,13 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true,
                    {Changed, BeingWritten}},
+        WriterCase{"RewritingAnotherUsersProgramKeepingItsTime",
+                   RewriteKeepingTheTime,
+                   true,
+                   512,
+                   false,
+                   false,
+                   {Changed}},
         // Writes that fall between two loads' reads.
         WriterCase{"AppendingInBurstsToAnotherUsersProgram",
                    AppendInBursts,

@@ -272,13 +272,17 @@ TEST_P(Writers, RefuseTheProgramAndLeaveTheListAsItWas) {
     struct stat Known {};
     ASSERT_EQ(::stat(Program.c_str(), &Known), 0);
 
+    struct stat Unwritten {};
+    ASSERT_EQ(::stat(Written.c_str(), &Unwritten), 0);
     const pid_t Writer = ::fork();
     if (Writer == 0)
         Case.Write(Written);
     // A writer that never pauses is at work before the first load.
     for (int Wait = 0; Case.EveryLoadRefused && Wait < 1000; ++Wait) {
         struct stat Now {};
-        if (::stat(Written.c_str(), &Now) == 0 && Now.st_size != Known.st_size)
+        if (::stat(Written.c_str(), &Now) == 0 &&
+            (Now.st_ctim.tv_sec != Unwritten.st_ctim.tv_sec ||
+             Now.st_ctim.tv_nsec != Unwritten.st_ctim.tv_nsec))
             break;
         ::usleep(10000);
     }
@@ -335,8 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    512,
                    false,
-                   false,
-                   {Changed}},
+                   true,
+                   {Changed, BeingWritten}},
         // Writes that fall between two loads' reads.
         WriterCase{"AppendingInBurstsToAnotherUsersProgram",
                    AppendInBursts,

@@ -148,18 +148,22 @@ void Rewrite(const std::string& Program) {
     AppendInBursts(Program);
 }
 
-// Changes X coordinates in place, setting the modification time back after
-// each change, as a program that keeps a file's times may: the size and the
-// modification time stay, only the change time moves.
+// Changes one X coordinate in place at a time, across the file, setting the
+// modification time back after each change, as a program that keeps a file's
+// times may: the size and the modification time stay as they were but for
+// moments, only the change time moves.
 void RewriteKeepingTheTime(const std::string& Program) {
     const int Fd = ::open(Program.c_str(), O_WRONLY);
     struct stat Status {};
     ::fstat(Fd, &Status);
     const timespec Times[2] = {Status.st_atim, Status.st_mtim};
-    for (char X = '3';; X = X == '1' ? '3' : '1') {
-        for (off_t Line = 0; Line < Status.st_size / 17; Line += 4096)
-            (void)!::pwrite(Fd, &X, 1, 2 + 17 * Line + 4);
+    const off_t Lines = Status.st_size / 17;
+    for (off_t Change = 0;; ++Change) {
+        const off_t Line = Change * 4096 % Lines;
+        const char X = (Change * 4096 / Lines) % 2 == 0 ? '3' : '1';
+        (void)!::pwrite(Fd, &X, 1, 2 + 17 * Line + 4);
         ::futimens(Fd, Times);
+        ::usleep(100);
     }
 }
 

@@ -38,8 +38,8 @@ bool IsKernelInterface(int Fd);
 // - every file, with a lease or without, is refused when its size or
 //   modification time moves during the read ("The file changed while it was
 //   read"); a change time that moves alone (the file lost or gained a name, as
-//   when it is renamed over) does not refuse it while its bytes, read once
-//   more, are the same;
+//   when it is renamed over) refuses it only when no lease was kept and its
+//   bytes, read once more, differ;
 // - a file modified less than a quiet time ago (Files.cpp) is looked at again
 //   once that time has passed, before it is read, and refused when its size
 //   or modification time moved meanwhile ("The file is being written by

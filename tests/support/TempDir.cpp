@@ -43,10 +43,6 @@ void WriteBytes(const std::string& FileName, const std::string& Bytes) {
         if (!Out)
             throw std::runtime_error("cannot write " + FileName);
     }
-    MakeOld(FileName);
-}
-
-void MakeOld(const std::string& FileName) {
     const timespec Times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
     if (::utimensat(AT_FDCWD, FileName.c_str(), Times, 0) != 0)
         throw std::runtime_error("cannot date " + FileName);

@@ -26,11 +26,8 @@ std::string ReadBytes(const std::string& FileName);
 
 // Writes a file that was last modified a minute ago, as a program that a user
 // picks usually was: a load waits for a program modified in its last seconds
-// (Files.h). A test of that wait writes the file again or moves its time.
+// (Files.h). A test of that wait moves the time to now.
 void WriteBytes(const std::string& FileName, const std::string& Bytes);
-
-// Dates the file's modification time a minute back; its change time stays.
-void MakeOld(const std::string& FileName);
 
 // A file of tests/data.
 std::string DataFile(const std::string& Name);

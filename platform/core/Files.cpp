@@ -186,8 +186,6 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
             throw EReadError();
         if (ContentMoved(Before, Settled))
             throw EFOpenError(ExpandFileName(FileName), BeingWritten);
-        if (Taken == Lease::Held && !LeaseKept(File.get()))
-            throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
         Before = Settled;
     }
 

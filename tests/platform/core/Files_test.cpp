@@ -64,6 +64,8 @@ TEST(Files, OpenErrorsNameTheFullPathAndTheSystemsReason) {
     EXPECT_EQ(LoadError(Dir.Path().string()),
               "Cannot open file \"" + Dir.Path().string() + "\". Is a directory");
     EXPECT_EQ(LoadError(""), "Cannot open file \"\". No such file or directory");
+    EXPECT_EQ(LoadError(Dir.File("none.cnc/")),
+              "Cannot open file \"" + Dir.File("none.cnc/") + "\". No such file or directory");
 }
 
 TEST(Files, AFifoIsRefusedWithoutWaitingForAWriter) {

@@ -21,13 +21,15 @@ convert_on_full_disk='
   disk="$1" bench="$2" work="$3" mode="$4"
   if [ "$mode" = tmpfs ]; then
     mount -t tmpfs -o size=1m tmpfs "$disk"
-    cp "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
+    # -p keeps the old modification time: a program modified in the last two
+    # seconds is loaded only once they have passed.
+    cp -p "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
   elif [ "$mode" = inodes ]; then
     # The folder, the program and the old drawing take all three inodes.
     mount -t tmpfs -o size=64m,nr_inodes=3 tmpfs "$disk"
-    cp "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
+    cp -p "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
   else
-    cp "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
+    cp -p "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
     ulimit -f 1024
   fi
   "$bench" "$disk/part.cnc" > "$work/message" 2> /dev/null && echo 0 > "$work/status" || echo $? > "$work/status"

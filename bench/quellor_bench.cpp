@@ -7,6 +7,11 @@
 //   quellor-bench FILE.cnc                converts FILE as the window does
 //   quellor-bench --floor FILE.cnc        also measures the I/O floor
 //
+// A generated program is dated a minute back, as a program that a user picks
+// usually is: the load waits for a program modified in its last two seconds
+// to settle (platform/core/Files.h), and the bench measures the conversion,
+// never that wait. A FILE modified within them is measured with the wait.
+//
 // The conversion goes through the window's own handlers: Open_FileClick, with
 // FILE typed into the file dialog as a user types it, loads the G-code buffer
 // and names the DXF file; Convert_StartClick, with the completion box
@@ -26,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,6 +39,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -112,7 +119,8 @@ int Generate(long Lines, const std::string& FileName, const char* Break) {
         Out << Line << Break;
     }
     Out.close();
-    if (!Out) {
+    const timespec Times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+    if (!Out || ::utimensat(AT_FDCWD, FileName.c_str(), Times, 0) != 0) {
         std::fprintf(stderr, "cannot write %s\n", FileName.c_str());
         return 1;
     }

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A scratch folder of the fuzzing process, made once and reused by every input.
@@ -20,11 +23,16 @@ inline const std::string& ScratchFolder() {
     return Folder;
 }
 
-// Writes the input to the scratch folder as a file of that name.
+// Writes the input to the scratch folder as a file of that name, last
+// modified a minute ago: a load waits for a file modified in its last seconds
+// to settle (Files.h), and the fuzzer writes a file per input.
 inline std::string WriteInput(const std::string& Name, const std::uint8_t* Data, std::size_t Size) {
     const std::string Path = ScratchFolder() + "/" + Name;
     std::FILE* File = std::fopen(Path.c_str(), "wb");
     if (!File || std::fwrite(Data, 1, Size, File) != Size || std::fclose(File) != 0)
+        std::abort();
+    const timespec Times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+    if (::utimensat(AT_FDCWD, Path.c_str(), Times, 0) != 0)
         std::abort();
     return Path;
 }

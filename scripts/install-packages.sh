@@ -12,7 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format-14
   dpkg-dev lintian appstream appstream-compose file librsvg2-bin devscripts x11-utils
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
-  strace acl attr e2fsprogs
+  strace acl attr e2fsprogs bindfs
 )
 
 missing=()

@@ -2,16 +2,22 @@
 
 #include "Exceptions.h"
 #include "FileDescriptor.h"
+#include "PathWalk.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <time.h>
 #include <unistd.h>
 
 std::string ExpandFileName(const std::string& FileName) {
@@ -30,11 +36,60 @@ std::string SystemErrorText(int Error) {
 
 namespace {
 
-// A file is taken as unchanged while its size and its change time, which
-// every write moves, stay as they were.
-bool SameFile(const struct stat& Before, const struct stat& After) {
-    return Before.st_size == After.st_size && Before.st_ctim.tv_sec == After.st_ctim.tv_sec &&
-           Before.st_ctim.tv_nsec == After.st_ctim.tv_nsec;
+// A program modified less than this long ago may still be being written: it
+// is read once it has been left alone for this long, and refused when it
+// changed meanwhile. Two seconds is at least the step of the coarsest clocks
+// that file systems keep times in (a second on ext3 and many network servers,
+// two on FAT), so that a write after the wait moves the modification time,
+// and longer than the second for which FUSE keeps a file's status by default.
+// A post-processor or an editor writes a program in one go, in far less; a
+// writer that pauses longer between two writes cannot be told from one that
+// has finished. A user who opens a program at once after saving it waits what
+// is left of the two seconds; through the file dialog, seldom any of it.
+constexpr std::chrono::nanoseconds QuietTime = std::chrono::seconds(2);
+
+bool SameTime(const timespec& A, const timespec& B) {
+    return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
+}
+
+// Every write moves a file's size or its modification time. (A program that
+// sets the time back, as cp -p, tar and rsync do, sets it once the content is
+// complete.)
+bool ContentMoved(const struct stat& Before, const struct stat& After) {
+    return Before.st_size != After.st_size || !SameTime(Before.st_mtim, After.st_mtim);
+}
+
+// How long a file modified at Modified is still within its quiet time; a
+// time ahead of the clock waits one full quiet time.
+std::chrono::nanoseconds QuietLeft(const timespec& Modified) {
+    timespec Now{};
+    ::clock_gettime(CLOCK_REALTIME, &Now);
+    const std::chrono::nanoseconds Since = std::chrono::seconds(Now.tv_sec - Modified.tv_sec) +
+                                           std::chrono::nanoseconds(Now.tv_nsec) -
+                                           std::chrono::nanoseconds(Modified.tv_nsec);
+    if (Since < std::chrono::nanoseconds::zero())
+        return QuietTime;
+    return Since < QuietTime ? QuietTime - Since : std::chrono::nanoseconds::zero();
+}
+
+// Whether the open file holds exactly Bytes[0, Size), read once more from its
+// start in small pieces.
+bool ReadsTheSame(int Fd, const char* Bytes, std::size_t Size) {
+    std::vector<char> Piece(1 << 16);
+    std::size_t Done = 0;
+    for (;;) {
+        const ssize_t Got = ::pread(Fd, Piece.data(), Piece.size(), static_cast<off_t>(Done));
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got < 0)
+            throw EReadError();
+        if (Got == 0)
+            return Done == Size;
+        const auto Length = static_cast<std::size_t>(Got);
+        if (Length > Size - Done || std::memcmp(Piece.data(), Bytes + Done, Length) != 0)
+            return false;
+        Done += Length;
+    }
 }
 
 // A read lease on a file open for reading. While it is held, no other program
@@ -60,6 +115,8 @@ bool LeaseKept(int Fd) {
 }
 
 const char* const OpenForWriting = "The file is open for writing in another program";
+const char* const BeingWritten = "The file is being written by another program";
+const char* const Changed = "The file changed while it was read";
 
 } // namespace
 
@@ -88,25 +145,53 @@ bool IsKernelInterface(int Fd) {
 }
 
 GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
-    // O_NONBLOCK keeps open() from waiting for the writer of a FIFO.
-    FileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!File)
-        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(errno));
-
-    struct stat Before {};
-    if (::fstat(File.get(), &Before) != 0)
-        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(errno));
-    if (S_ISDIR(Before.st_mode))
+    PathEnd Path;
+    int Error = WalkPath(FileName, Path);
+    if (Error == 0 && !Path.Entry)
+        Error = ENOENT;
+    if (Error == EISDIR) // a missing file named with a slash after it
+        Error = ENOENT;
+    if (Error != 0)
+        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
+    if (S_ISDIR(Path.Status.st_mode))
         throw EFOpenError(ExpandFileName(FileName), SystemErrorText(EISDIR));
-    if (!S_ISREG(Before.st_mode) || IsKernelInterface(File.get()))
+    if (!S_ISREG(Path.Status.st_mode) || IsKernelInterface(Path.Entry.get()))
         throw EFOpenError(ExpandFileName(FileName), "Not a regular file");
+
+    // The file that was judged, whatever its name leads to by now. O_NONBLOCK
+    // keeps open() from waiting, should it ever meet a FIFO.
+    FileDescriptor File(::open(DescriptorPath(Path.Entry.get()).c_str(),
+                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!File) {
+        Error = errno;
+        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
+    }
+    struct stat Before {};
+    if (::fstat(File.get(), &Before) != 0) {
+        Error = errno;
+        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
+    }
+    if (Mode)
+        *Mode = Before.st_mode;
     const Lease Taken = TakeReadLease(File.get());
     if (Taken == Lease::OpenForWriting)
         throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
 
+    // A program modified within the quiet time is read once it has been left
+    // alone for that long; a writer at work moves its size or time meanwhile.
+    if (const std::chrono::nanoseconds Left = QuietLeft(Before.st_mtim); Left.count() > 0) {
+        std::this_thread::sleep_for(Left);
+        struct stat Settled {};
+        if (::fstat(File.get(), &Settled) != 0)
+            throw EReadError();
+        if (ContentMoved(Before, Settled))
+            throw EFOpenError(ExpandFileName(FileName), BeingWritten);
+        Before = Settled;
+    }
+
     // The read asks for one byte more than the file held when it was opened:
     // a file that another process is still writing ends the read there
-    // instead of never, and its new size or change time refuses it below.
+    // instead of never, and its new size refuses it below.
     const auto Size = static_cast<std::size_t>(Before.st_size);
     GrowableArray<char> Bytes;
     Bytes.resize_uninitialized(Size + 1);
@@ -123,17 +208,24 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
     }
     Bytes.resize_uninitialized(Have);
 
-    // A lease kept to the end guarantees the content; a rename or a link,
-    // which moves the change time, does not change it. Without a lease, the
-    // size and the change time have to do.
     if (Taken == Lease::Held && !LeaseKept(File.get()))
         throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
     struct stat After {};
     if (::fstat(File.get(), &After) != 0)
         throw EReadError();
-    if (Have != Size || (Taken == Lease::None && !SameFile(Before, After)))
-        throw EFOpenError(ExpandFileName(FileName), "The file changed while it was read");
-    if (Mode)
-        *Mode = Before.st_mode;
+    if (Have != Size || ContentMoved(Before, After))
+        throw EFOpenError(ExpandFileName(FileName), Changed);
+    // The change time moves also when the file gains or loses a name, as the
+    // program that another renames over does. A lease kept to the end shows
+    // that nothing wrote meanwhile; without one, the bytes are read again.
+    if (!SameTime(Before.st_ctim, After.st_ctim) && Taken != Lease::Held) {
+        if (!ReadsTheSame(File.get(), Bytes.data(), Have))
+            throw EFOpenError(ExpandFileName(FileName), Changed);
+        struct stat Again {};
+        if (::fstat(File.get(), &Again) != 0)
+            throw EReadError();
+        if (ContentMoved(Before, Again))
+            throw EFOpenError(ExpandFileName(FileName), Changed);
+    }
     return Bytes;
 }

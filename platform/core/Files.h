@@ -20,14 +20,30 @@ std::string SystemErrorText(int Error);
 // writing one changes the kernel's state.
 bool IsKernelInterface(int Fd);
 
-// The whole content of a regular file. Raises EFOpenError when the file
-// cannot be opened; is no regular file (a folder, a FIFO or a device, which
-// could block or never end, or a file of /proc, /sys and the like, whose size
-// is not its content); is open for writing in another program; or changes
-// while it is read. A file that the user owns is read under a read lease,
-// which refuses a file that another program holds open for writing (also
-// through a shared mapping) and one opened for writing during the read; the
-// files of others, which get no lease, are refused when their size or change
-// time moves during the read. EReadError when a read fails. Mode, when given,
-// receives the file's st_mode.
+// The whole content of a regular file, loaded whole or not at all.
+//
+// The name is walked by descriptors as the save walks it (PathWalk.h): every
+// symbolic link on the way is judged before it is followed, and in a shared
+// sticky folder only the user's and the folder owner's links are; the file is
+// then opened through the descriptor of the entry that was judged, so a link
+// swapped meanwhile cannot redirect it. EFOpenError when the file cannot be
+// opened ("Permission denied" for a link that may not be followed); is no
+// regular file (a folder, a FIFO or a device, which could block or never end,
+// or a file of /proc, /sys and the like, whose size is not its content); is
+// open for writing in another program; or is being written or changes while
+// it is read:
+// - a file that the user owns is read under a read lease, which refuses a file
+//   that another program holds open for writing on this machine (also through
+//   a shared mapping) and one opened for writing during the read;
+// - every file, with a lease or without, is refused when its size or
+//   modification time moves during the read ("The file changed while it was
+//   read"); a change time that moves alone (the file lost or gained a name, as
+//   when it is renamed over) refuses it only when no lease was kept and its
+//   bytes, read once more, differ;
+// - a file modified less than a quiet time ago (Files.cpp) is looked at again
+//   once that time has passed, before it is read, and refused when its size
+//   or modification time moved meanwhile ("The file is being written by
+//   another program").
+// EReadError when a read fails. When Mode is given, it receives the opened
+// file's st_mode.
 GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode = nullptr);

@@ -101,6 +101,19 @@ const BadFile BadFileCases[] = {
          return Dir.File("pipe.cnc");
      },
      "Not a regular file"},
+    // A neighbour's link in a shared sticky folder, to a program that the
+    // user may read but did not choose.
+    {"NeighboursLinkInASharedStickyFolder",
+     [](const TempDir& Dir) {
+         WriteBytes(Dir.File("private.cnc"), "%\nX1\n");
+         fs::create_directory(Dir.Path() / "shared");
+         fs::permissions(Dir.Path() / "shared", fs::perms::all | fs::perms::sticky_bit);
+         fs::create_symlink(Dir.File("private.cnc"), Dir.File("shared/job.cnc"));
+         if (::lchown(Dir.File("shared/job.cnc").c_str(), 65534, 65534) != 0)
+             ADD_FAILURE() << "a neighbour's link is made by root";
+         return Dir.File("shared/job.cnc");
+     },
+     "Permission denied"},
     {"DeviceNamedCnc",
      [](const TempDir& Dir) {
          fs::create_symlink("/dev/zero", Dir.File("zero.cnc"));

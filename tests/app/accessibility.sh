@@ -18,7 +18,9 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QUELLOR_ACCESSIBILITY_BUS=1
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 program="$work/part.cnc"
-cp "$fixture" "$program"
+# -p keeps the old modification time: a program modified in the last two
+# seconds is loaded only once they have passed.
+cp -p "$fixture" "$program"
 
 # Qt joins the accessibility bus only once its launcher runs: asking for the
 # bus's address starts it.

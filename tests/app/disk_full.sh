@@ -32,16 +32,18 @@ convert_on_full_disk='
   disk="$1" bench="$2" work="$3" mode="$4"
   if [ "$mode" = tmpfs ]; then
     mount -t tmpfs -o size=1m tmpfs "$disk"
-    cp "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
+    # -p keeps the old modification time: a program modified in the last two
+    # seconds is loaded only once they have passed.
+    cp -p "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
   elif [ "$mode" = inodes ]; then
     # The folder, the program and the old drawing take all three inodes.
     mount -t tmpfs -o size=64m,nr_inodes=3 tmpfs "$disk"
-    cp "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
+    cp -p "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
   elif [ "${mode%%-*}" = ext4 ]; then
     truncate -s 32M "$work/ext4.img"
     mkfs.ext4 -q -m 0 -I 256 "$work/ext4.img"
     mount -o loop "$work/ext4.img" "$disk" 2> /dev/null || { echo skip > "$work/status"; exit; }
-    cp "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
+    cp -p "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
     if [ "$mode" = ext4-attributes ]; then
       setfacl -m u:1001:rw,u:1002:rw,u:1003:rw,u:1004:rw,u:1005:r,u:1006:r,u:1007:r,u:1008:r,g:1001:rw "$disk/part+3D.dxf"
       setfattr -n user.xdg.comment -v "$(printf "%072d" 0)" "$disk/part+3D.dxf"
@@ -55,7 +57,7 @@ convert_on_full_disk='
     fi
     sync
   else
-    cp "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
+    cp -p "$work/part.cnc" "$work/part+3D.dxf" "$disk/"
     [ "$mode" = ulimit-inplace ] && ln "$disk/part+3D.dxf" "$disk/copy.dxf"
     ulimit -f 1024
   fi

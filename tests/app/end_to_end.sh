@@ -15,7 +15,9 @@ work="$(mktemp -d)"
 # The program is named by the folder it is in; a space checks the path's way through the dialog.
 mkdir "$work/job 7"
 program="$work/job 7/$(basename "$fixture")"
-cp "$fixture" "$program"
+# -p keeps the old modification time: a program modified in the last two
+# seconds is loaded only once they have passed.
+cp -p "$fixture" "$program"
 drawing="${program%.cnc}+3D.dxf"
 
 source "$(dirname "$0")/../support/x11.sh"
@@ -100,7 +102,7 @@ convert first
 cmp "$drawing" "$expected" || fail "the DXF file differs from $expected"
 
 # The next run: a bare name is taken in the folder of the last program.
-cp "$fixture" "$work/job 7/second.cnc"
+cp -p "$fixture" "$work/job 7/second.cnc"
 start second
 open_dialog
 type_name "second.cnc"

@@ -8,7 +8,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$bench" --generate 3000 "$work/part.cnc"
-cp "$here/../data/real_world.cnc" "$work/"
+# -p keeps the old modification time: a program modified in the last two
+# seconds is loaded only once they have passed.
+cp -p "$here/../data/real_world.cnc" "$work/"
 /usr/bin/python3 "$here/hostile_programs.py" "$work" 4
 status=0
 for program in "$work"/*.cnc; do

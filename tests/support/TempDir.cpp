@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 TempDir::TempDir() {
     std::string Pattern = (std::filesystem::temp_directory_path() / "quellor-test-XXXXXX").string();
@@ -33,10 +37,15 @@ std::string ReadBytes(const std::string& FileName) {
 }
 
 void WriteBytes(const std::string& FileName, const std::string& Bytes) {
-    std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
-    Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-    if (!Out)
-        throw std::runtime_error("cannot write " + FileName);
+    {
+        std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
+        Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+        if (!Out)
+            throw std::runtime_error("cannot write " + FileName);
+    }
+    const timespec Times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+    if (::utimensat(AT_FDCWD, FileName.c_str(), Times, 0) != 0)
+        throw std::runtime_error("cannot date " + FileName);
 }
 
 std::string DataFile(const std::string& Name) {

@@ -23,6 +23,10 @@ private:
 
 // The bytes of a file, or an empty string when it cannot be read.
 std::string ReadBytes(const std::string& FileName);
+
+// Writes a file that was last modified a minute ago, as a program that a user
+// picks usually was: a load waits for a program modified in its last seconds
+// (Files.h). A test of that wait moves the time to now.
 void WriteBytes(const std::string& FileName, const std::string& Bytes);
 
 // A file of tests/data.

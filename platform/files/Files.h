@@ -1,8 +1,7 @@
 #pragma once
 
-#include "GrowableArray.h"
-
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // The full path of FileName: made absolute against the current folder, with
@@ -27,4 +26,9 @@ bool IsKernelInterface(int Fd);
 // through a shared mapping) and one opened for writing during the read; the
 // files of others, which get no lease, are refused when their size or change
 // time moves during the read. EReadError when a read fails.
-GrowableArray<char> ReadFileBytes(const std::string& FileName);
+//
+// The bytes go where Room says: Room(Size) gives storage for Size bytes, and
+// is asked once, for one byte more than the file held when it was opened.
+// Returns how many bytes were read.
+std::size_t ReadFileBytes(const std::string& FileName,
+                          const std::function<char*(std::size_t Size)>& Room);

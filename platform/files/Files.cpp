@@ -87,7 +87,8 @@ bool IsKernelInterface(int Fd) {
     }
 }
 
-GrowableArray<char> ReadFileBytes(const std::string& FileName) {
+std::size_t ReadFileBytes(const std::string& FileName,
+                          const std::function<char*(std::size_t Size)>& Room) {
     // O_NONBLOCK keeps open() from waiting for the writer of a FIFO.
     FileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!File)
@@ -108,11 +109,10 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName) {
     // a file that another process is still writing ends the read there
     // instead of never, and its new size or change time refuses it below.
     const auto Size = static_cast<std::size_t>(Before.st_size);
-    GrowableArray<char> Bytes;
-    Bytes.resize_uninitialized(Size + 1);
+    char* const Bytes = Room(Size + 1);
     std::size_t Have = 0;
     while (Have < Size + 1) {
-        const ssize_t Got = ::read(File.get(), Bytes.data() + Have, Size + 1 - Have);
+        const ssize_t Got = ::read(File.get(), Bytes + Have, Size + 1 - Have);
         if (Got < 0 && errno == EINTR)
             continue;
         if (Got < 0)
@@ -121,7 +121,6 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName) {
             break;
         Have += static_cast<std::size_t>(Got);
     }
-    Bytes.resize_uninitialized(Have);
 
     // A lease kept to the end guarantees the content; a rename or a link,
     // which moves the change time, does not change it. Without a lease, the
@@ -133,5 +132,5 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName) {
         throw EReadError();
     if (Have != Size || (Taken == Lease::None && !SameFile(Before, After)))
         throw EFOpenError(ExpandFileName(FileName), "The file changed while it was read");
-    return Bytes;
+    return Have;
 }

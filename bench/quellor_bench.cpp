@@ -9,7 +9,7 @@
 //
 // A generated program is dated a minute back, as a program that a user picks
 // usually is: the load waits for a program modified in its last two seconds
-// to settle (platform/core/Files.h), and the bench measures the conversion,
+// to settle (platform/files/Files.h), and the bench measures the conversion,
 // never that wait. A FILE modified within them is measured with the wait.
 //
 // The conversion goes through the window's own handlers: Open_FileClick, with

@@ -3,8 +3,8 @@
 #include <optional>
 
 // Failed allocations on demand, for the tests of what a failure leaves
-// behind. Only the core's test build (quellor_core_testing in
-// tests/CMakeLists.txt) has them: there GrowableArray reports each request
+// behind. Only the tests' build of memory (quellor_memory_testing
+// in tests/CMakeLists.txt) has them: there GrowableArray reports each request
 // for room, whether or not it must grow for it, so that a test can fail any
 // of the requests that one operation makes. The program never links it.
 

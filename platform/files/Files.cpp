@@ -144,7 +144,8 @@ bool IsKernelInterface(int Fd) {
     }
 }
 
-GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
+std::size_t ReadFileBytes(const std::string& FileName,
+                          const std::function<char*(std::size_t Size)>& Room, mode_t* Mode) {
     PathEnd Path;
     int Error = WalkPath(FileName, Path);
     if (Error == 0 && !Path.Entry)
@@ -193,11 +194,10 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
     // a file that another process is still writing ends the read there
     // instead of never, and its new size refuses it below.
     const auto Size = static_cast<std::size_t>(Before.st_size);
-    GrowableArray<char> Bytes;
-    Bytes.resize_uninitialized(Size + 1);
+    char* const Bytes = Room(Size + 1);
     std::size_t Have = 0;
     while (Have < Size + 1) {
-        const ssize_t Got = ::read(File.get(), Bytes.data() + Have, Size + 1 - Have);
+        const ssize_t Got = ::read(File.get(), Bytes + Have, Size + 1 - Have);
         if (Got < 0 && errno == EINTR)
             continue;
         if (Got < 0)
@@ -206,7 +206,6 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
             break;
         Have += static_cast<std::size_t>(Got);
     }
-    Bytes.resize_uninitialized(Have);
 
     if (Taken == Lease::Held && !LeaseKept(File.get()))
         throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
@@ -219,7 +218,7 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
     // program that another renames over does. A lease kept to the end shows
     // that nothing wrote meanwhile; without one, the bytes are read again.
     if (!SameTime(Before.st_ctim, After.st_ctim) && Taken != Lease::Held) {
-        if (!ReadsTheSame(File.get(), Bytes.data(), Have))
+        if (!ReadsTheSame(File.get(), Bytes, Have))
             throw EFOpenError(ExpandFileName(FileName), Changed);
         struct stat Again {};
         if (::fstat(File.get(), &Again) != 0)
@@ -227,5 +226,5 @@ GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode) {
         if (ContentMoved(Before, Again))
             throw EFOpenError(ExpandFileName(FileName), Changed);
     }
-    return Bytes;
+    return Have;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "GrowableArray.h"
-
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include <sys/types.h>
@@ -44,6 +43,12 @@ bool IsKernelInterface(int Fd);
 //   once that time has passed, before it is read, and refused when its size
 //   or modification time moved meanwhile ("The file is being written by
 //   another program").
-// EReadError when a read fails. When Mode is given, it receives the opened
-// file's st_mode.
-GrowableArray<char> ReadFileBytes(const std::string& FileName, mode_t* Mode = nullptr);
+// EReadError when a read fails.
+//
+// The bytes go where Room says: Room(Size) gives storage for Size bytes, and
+// is asked once, for one byte more than the file held when it was opened.
+// Returns how many bytes were read. When Mode is given, it receives the
+// opened file's st_mode.
+std::size_t ReadFileBytes(const std::string& FileName,
+                          const std::function<char*(std::size_t Size)>& Room,
+                          mode_t* Mode = nullptr);

@@ -9,7 +9,7 @@
 // unnamed files (O_TMPFILE).
 
 #include "Exceptions.h"
-#include "NoUnnamedFiles.h"
+#include "SystemCallFaults.h"
 #include "TStrings.h"
 
 #include <cstdio>

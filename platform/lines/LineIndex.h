@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-// The core's test build sets a smaller limit on the lines of an index, one
+// The tests' build of the line buffer sets a smaller limit on the lines of an index, one
 // that its tests reach.
 #ifdef QUELLOR_TEST_MAX_LINES
 constexpr std::size_t MaxLineCount = QUELLOR_TEST_MAX_LINES;

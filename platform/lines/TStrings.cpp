@@ -74,7 +74,15 @@ std::string_view TStrings::Strings(int Index) const {
 
 void TStrings::LoadFromFile(const std::string& FileName) {
     mode_t Mode = 0;
-    GrowableArray<char> Bytes = ReadFileBytes(FileName, &Mode);
+    GrowableArray<char> Bytes;
+    const std::size_t Read = ReadFileBytes(
+        FileName,
+        [&Bytes](std::size_t Size) {
+            Bytes.resize_uninitialized(Size);
+            return Bytes.data();
+        },
+        &Mode);
+    Bytes.resize_uninitialized(Read);
     std::size_t End = Bytes.size();
     if (const void* Nul = std::memchr(Bytes.data(), '\0', End))
         End = static_cast<std::size_t>(static_cast<const char*>(Nul) - Bytes.data());

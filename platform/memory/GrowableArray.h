@@ -7,7 +7,7 @@
 #include <utility>
 
 #ifdef QUELLOR_MEMORY_FAULTS
-#include "MemoryFaults.h" // the core's test build only
+#include "MemoryFaults.h" // the tests' build of memory only
 #endif
 
 // Memory blocks for GrowableArray. A block of LargeBlock bytes or more is a

@@ -2,7 +2,6 @@
 #include "Exceptions.h"
 #include "FileDescriptor.h"
 #include "Files.h"
-#include "NoUnnamedFiles.h"
 #include "OutputFile.h"
 #include "SystemCallFaults.h"
 #include "TStrings.h"

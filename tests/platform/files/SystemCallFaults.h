@@ -1,0 +1,15 @@
+#pragma once
+
+// System calls that fail as a failing disk, a full one or another file system
+// makes them fail, through a seccomp filter in the calling process and its
+// children. For a child process: a filter cannot be undone. Each returns
+// false when the machine's kind of processor is not known here or the kernel
+// refuses the filter.
+
+// Every call of the system call Number (SYS_fsetxattr and the like) fails
+// with Error from now on, without reaching the kernel.
+bool FailSystemCall(long Number, int Error);
+
+// Unnamed files (open with O_TMPFILE) fail from now on with EOPNOTSUPP, as on
+// a file system without them (NFS, FAT).
+bool RefuseUnnamedFiles();

@@ -1,5 +1,9 @@
 // Files a user may pick that are no tidy G-code program, each through the
-// window's own path: chosen in the dialog, loaded, converted and saved.
+// window's own path: chosen in the dialog, loaded, converted and saved. This
+// file owns what the user sees for each: the drawing, or the error box and a
+// window that stays usable; and the memory limits. Why a file is refused is
+// owned below: tests/platform/files/Files_test.cpp for the load,
+// OutputFile_test.cpp beside it for the save.
 
 #include "Child.h"
 #include "ConversionState.h"

@@ -20,6 +20,9 @@
 # a 2 MB drawing, where the room is reserved first. And the file size limit
 # once more for a drawing with a second link, written in place: refused with
 # "Cannot create file "…". File too large." before a byte changes.
+#
+# This script owns real full disks through the program; the same failures
+# injected at single system calls are tests/platform/files/OutputFile_test.cpp's.
 set -euo pipefail
 bench="$1"
 work="$(mktemp -d)"

@@ -1,3 +1,11 @@
+// The file boundary seen from the line buffer. This file owns the load: which
+// files are read, which links are followed, and that a program another
+// process is writing is loaded whole or refused (the Writers, Modified
+// MomentsAgo and RenamedOver tables). For the save it owns only the texts of
+// the errors (the full path and the system's reason) and the plain cases of
+// keeping an old file: what a save does to each kind of target is
+// OutputFile_test.cpp's.
+
 #include "Child.h"
 #include "Exceptions.h"
 #include "Files.h"

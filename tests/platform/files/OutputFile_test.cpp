@@ -1,3 +1,16 @@
+// What a save does to whatever the drawing's name leads to. This file owns
+// the save's decisions: which targets are created, replaced, written in place
+// or refused, as which user, with which rights, attributes and flags; what a
+// failing system call (an attribute, the reservation) leaves; the lock
+// against a second save; the hidden files of killed saves. A new kind of
+// target or neighbour is a row of TargetCases, a new failing call a row of
+// FaultCases.
+//
+// Its neighbours own the rest of the save: Files_test.cpp the texts of the
+// errors, killed_save.sh a kill at each system call, tests/app/disk_full.sh
+// real full disks through the program, tests/app/BadFiles_test.cpp what the
+// window shows for a drawing that cannot be saved.
+
 #include "Child.h"
 #include "Exceptions.h"
 #include "FileDescriptor.h"

@@ -23,6 +23,9 @@
 # by the old one's bytes beyond it; both names show the same file. A kill in
 # the middle of a write would leave part of the new drawing over the old one:
 # this drawing goes out in one write, so no call boundary falls inside it.
+#
+# This script owns a save killed part way; a save that fails part way is
+# OutputFile_test.cpp's, and the ages at which hidden files are removed too.
 set -euo pipefail
 save="$1"
 command -v strace > /dev/null || { echo "SKIP: strace is not installed"; exit 77; }

@@ -1,3 +1,7 @@
+// The line buffer: how bytes become lines and lines bytes, what a failed
+// allocation or a full list leaves. Where a file is read or written it is only
+// the way in and out; the file rules are tests/platform/files/'s.
+
 #include "Exceptions.h"
 #include "MemoryFaults.h"
 #include "TStrings.h"

@@ -67,6 +67,18 @@ int Reserve(int File, std::uint64_t Size) {
     return Result == 0 || errno == EOPNOTSUPP ? 0 : errno;
 }
 
+// Gives back the blocks that a reservation took beyond the end of a file: a
+// reservation that failed half way, or a write that stopped short of it,
+// would otherwise keep them, and a disk that was full stays full. Cutting
+// the file to its own length keeps every byte.
+void ReleaseRoomPastTheEnd(int File) noexcept {
+    const int Error = errno;
+    struct stat Status {};
+    if (::fstat(File, &Status) == 0)
+        (void)::ftruncate(File, Status.st_size);
+    errno = Error;
+}
+
 } // namespace
 
 OutputFile::OutputFile(const std::string& FileName, std::uint64_t Size, mode_t Rights)
@@ -147,6 +159,7 @@ void OutputFile::OpenInPlace(int Old, std::uint64_t Size) {
     } else if (Error != 0) {
         Fail(Error);
     }
+    locked_ = true;
     if (const int Error = Reserve(file_.get(), Size))
         Fail(Error);
 }
@@ -227,6 +240,8 @@ int OutputFile::LinkHidden() {
 }
 
 void OutputFile::GiveUp() noexcept {
+    if (file_ && locked_)
+        ReleaseRoomPastTheEnd(file_.get());
     file_.reset();
     if (!own_name_.empty()) {
         ::unlinkat(folder_.get(), own_name_.c_str(), 0);

@@ -115,6 +115,7 @@ private:
     std::string name_;      // the entry in folder_ that is saved
     FileDescriptor file_;
     Way way_ = Way::InPlace;
+    bool locked_ = false;       // a file written in place, once this save holds its lock
     std::uint64_t written_ = 0; // bytes written so far, the length of a file written in place
     std::string own_name_;      // a name in folder_ that the new file has until it is committed
 };

@@ -21,6 +21,9 @@
 # once more for a drawing with a second link, written in place: refused with
 # "Cannot create file "…". File too large." before a byte changes.
 #
+# On ext4 the disk also keeps the room it had: a reservation that failed half
+# way gives back the blocks it took.
+#
 # This script owns real full disks through the program; the same failures
 # injected at single system calls are tests/platform/files/OutputFile_test.cpp's.
 set -euo pipefail
@@ -64,7 +67,10 @@ convert_on_full_disk='
     [ "$mode" = ulimit-inplace ] && ln "$disk/part+3D.dxf" "$disk/copy.dxf"
     ulimit -f 1024
   fi
+  room_before=$(stat -f -c %f "$disk")
   "$bench" "$disk/part.cnc" > "$work/message" 2> /dev/null && echo 0 > "$work/status" || echo $? > "$work/status"
+  sync
+  echo "$room_before $(stat -f -c %f "$disk")" > "$work/room"
   cp "$disk/part+3D.dxf" "$work/kept.dxf"
   ls -A "$disk" > "$work/entries"
 '
@@ -113,6 +119,10 @@ for mode in "${modes[@]}"; do
   check "($mode) the error box says $message" '[ "$(cat "$work/message")" = "$message" ]'
   check "($mode) the old drawing is kept" 'cmp -s "$work/kept.dxf" "$work/part+3D.dxf"'
   check "($mode) nothing is left beside it" '[ "$(tr "\n" " " < "$work/entries")" = "$entries" ]'
+  if [ "${mode%%-*}" = ext4 ]; then
+    # A reservation that failed half way gives back what it took.
+    check "($mode) the disk has the room it had" '[ "$(cut -d" " -f1 "$work/room")" = "$(cut -d" " -f2 "$work/room")" ]'
+  fi
 done
 [ $status = 0 ] && [ $skipped = 1 ] && exit 77
 exit $status

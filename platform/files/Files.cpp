@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -114,6 +116,35 @@ bool LeaseKept(int Fd) {
     return ::fcntl(Fd, F_GETLEASE) == F_RDLCK;
 }
 
+// Mode with group bits that say what the file's owning group may do. Where
+// the file has an access ACL, the group bits of its mode are the ACL's mask,
+// the most that a named user or group may get; the owning group's own entry
+// may give less.
+// The ACL is read as the kernel stores it: a version, then entries of a tag,
+// the rights and an id.
+mode_t WithOwningGroupsRights(int Fd, mode_t Mode) {
+    constexpr std::uint16_t OwningGroup = 0x04; // ACL_GROUP_OBJ
+    std::vector<unsigned char> Acl(4 + 8 * 64);
+    ssize_t Size = ::fgetxattr(Fd, "system.posix_acl_access", Acl.data(), Acl.size());
+    if (Size < 0 && errno == ERANGE) {
+        Size = ::fgetxattr(Fd, "system.posix_acl_access", nullptr, 0);
+        if (Size > 0) {
+            Acl.resize(static_cast<std::size_t>(Size));
+            Size = ::fgetxattr(Fd, "system.posix_acl_access", Acl.data(), Acl.size());
+        }
+    }
+    for (ssize_t Entry = 4; Entry + 8 <= Size; Entry += 8) {
+        const auto Half = [&](ssize_t At) {
+            return static_cast<std::uint16_t>(Acl[static_cast<std::size_t>(At)] |
+                                              Acl[static_cast<std::size_t>(At) + 1] << 8);
+        };
+        if (Half(Entry) == OwningGroup)
+            return (Mode & ~static_cast<mode_t>(S_IRWXG)) |
+                   (static_cast<mode_t>(Half(Entry + 2) & 07) << 3 & Mode);
+    }
+    return Mode;
+}
+
 const char* const OpenForWriting = "The file is open for writing in another program";
 const char* const BeingWritten = "The file is being written by another program";
 const char* const Changed = "The file changed while it was read";
@@ -173,13 +204,12 @@ std::size_t ReadFileBytes(const std::string& FileName,
         throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
     }
     if (Mode)
-        *Mode = Before.st_mode;
-    const Lease Taken = TakeReadLease(File.get());
-    if (Taken == Lease::OpenForWriting)
-        throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
+        *Mode = WithOwningGroupsRights(File.get(), Before.st_mode);
 
     // A program modified within the quiet time is read once it has been left
     // alone for that long; a writer at work moves its size or time meanwhile.
+    // The lease comes after the wait, so that another program may still open
+    // the file for writing during it without waiting for the lease's break.
     if (const std::chrono::nanoseconds Left = QuietLeft(Before.st_mtim); Left.count() > 0) {
         std::this_thread::sleep_for(Left);
         struct stat Settled {};
@@ -189,6 +219,9 @@ std::size_t ReadFileBytes(const std::string& FileName,
             throw EFOpenError(ExpandFileName(FileName), BeingWritten);
         Before = Settled;
     }
+    const Lease Taken = TakeReadLease(File.get());
+    if (Taken == Lease::OpenForWriting)
+        throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
 
     // The read asks for one byte more than the file held when it was opened:
     // a file that another process is still writing ends the read there

@@ -48,7 +48,9 @@ bool IsKernelInterface(int Fd);
 // The bytes go where Room says: Room(Size) gives storage for Size bytes, and
 // is asked once, for one byte more than the file held when it was opened.
 // Returns how many bytes were read. When Mode is given, it receives the
-// opened file's st_mode.
+// opened file's st_mode, its group bits what the file's owning group may do
+// (where an access ACL gives that group less than the ACL's mask, which the
+// mode shows, the less).
 std::size_t ReadFileBytes(const std::string& FileName,
                           const std::function<char*(std::size_t Size)>& Room,
                           mode_t* Mode = nullptr);

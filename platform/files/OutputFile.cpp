@@ -75,7 +75,7 @@ void ReleaseRoomPastTheEnd(int File) noexcept {
     const int Error = errno;
     struct stat Status {};
     if (::fstat(File, &Status) == 0)
-        (void)::ftruncate(File, Status.st_size);
+        (void)!::ftruncate(File, Status.st_size);
     errno = Error;
 }
 

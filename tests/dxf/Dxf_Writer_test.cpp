@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -53,12 +58,65 @@ TEST(Dxf_Writer, TheEndAppendsTheTailAndOverwritesTheFile) {
     EXPECT_EQ(ReadBytes(Run::Dxf_File), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
 }
 
+// An access ACL as the kernel stores it: the version, then for each entry
+// its tag, its rights and the id it names.
+std::string Acl(std::initializer_list<std::array<std::uint32_t, 3>> Entries) {
+    std::string Value;
+    const auto Put = [&](std::uint32_t Number, int Bytes) {
+        for (int I = 0; I < Bytes; ++I)
+            Value += static_cast<char>((Number >> (8 * I)) & 0xff);
+    };
+    Put(2, 4);
+    for (const auto& [Tag, Rights, Id] : Entries) {
+        Put(Tag, 2);
+        Put(Rights, 2);
+        Put(Id, 4);
+    }
+    return Value;
+}
+
+constexpr std::uint32_t Anyone = 0xffffffff;
+
+struct RightsCase {
+    const char* Name;
+    mode_t Program;
+    std::string ProgramAcl; // "" for none
+    mode_t Drawing;
+};
+
+const RightsCase RightsCases[] = {
+    {"ForTheGroup", 0640, "", 0640},
+    {"Private", 0600, "", 0600},
+    // One more user may read the program: its mode shows the ACL's mask,
+    // 0640, while the owning group may not read it.
+    {"PrivateButForANamedUser", 0600,
+     Acl({{0x01, 6, Anyone},
+          {0x02, 4, 65100},
+          {0x04, 0, Anyone},
+          {0x10, 4, Anyone},
+          {0x20, 0, Anyone}}),
+     0600},
+    // The owning group's entry gives more than the mask: the mask holds.
+    {"GroupEntryAboveTheMask", 0640,
+     Acl({{0x01, 6, Anyone}, {0x04, 6, Anyone}, {0x10, 4, Anyone}, {0x20, 0, Anyone}}), 0640},
+};
+
+void PrintTo(const RightsCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class DrawingRights : public ::testing::TestWithParam<RightsCase> {};
+
 // A new drawing gets no right for group or others that its program lacks.
-TEST(Dxf_Writer, ANewDrawingIsAsPrivateAsItsProgram) {
+TEST_P(DrawingRights, ANewDrawingIsAsPrivateAsItsProgram) {
     TempDir Dir;
     const std::string Program = Dir.File("part.cnc");
     WriteBytes(Program, "G1 X1\n");
-    ASSERT_EQ(::chmod(Program.c_str(), 0640), 0);
+    ASSERT_EQ(::chmod(Program.c_str(), GetParam().Program), 0);
+    if (!GetParam().ProgramAcl.empty())
+        ASSERT_EQ(::setxattr(Program.c_str(), "system.posix_acl_access",
+                             GetParam().ProgramAcl.data(), GetParam().ProgramAcl.size(), 0),
+                  0);
     Run::Dxf_File = Dir.File("part+3D.dxf");
     TForm1 Form;
     Form.G_kod->Lines.LoadFromFile(Program);
@@ -67,8 +125,11 @@ TEST(Dxf_Writer, ANewDrawingIsAsPrivateAsItsProgram) {
     ::umask(Umask);
     struct stat Status {};
     ASSERT_EQ(::stat(Run::Dxf_File.c_str(), &Status), 0);
-    EXPECT_EQ(Status.st_mode & 07777, 0640u);
+    EXPECT_EQ(Status.st_mode & 07777, GetParam().Drawing);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dxf_Writer, DrawingRights, ::testing::ValuesIn(RightsCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Dxf_Writer, AFailedSaveKeepsTheWholeDocumentInTheBuffer) {
     TempDir Dir;

@@ -571,6 +571,37 @@ INSTANTIATE_TEST_SUITE_P(
                                "shared/job.cnc", true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// The lease is asked for once the quiet time has passed: another program that
+// opens the program for writing meanwhile is not kept waiting for a lease to
+// break, and the load then sees it and refuses.
+TEST(Files, AWriterDuringTheQuietTimeIsNotKeptWaiting) {
+    TempDir Dir;
+    const std::string Program = Dir.File("program.cnc");
+    WriteBytes(Program, "%\nG1 X1\n");
+    ASSERT_EQ(::utimensat(AT_FDCWD, Program.c_str(), nullptr, 0), 0); // modified now
+    int Report[2];
+    ASSERT_EQ(::pipe(Report), 0);
+    const pid_t Writer = ::fork();
+    if (Writer == 0) {
+        ::usleep(500000);
+        // With a lease held, an open for writing without waiting fails.
+        const int Fd = ::open(Program.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const char Answer = Fd >= 0 ? 'o' : 'w';
+        (void)!::write(Report[1], &Answer, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    EXPECT_EQ(LoadError(Program), "Cannot open file \"" + Program +
+                                      "\". The file is open for writing in another program");
+    char Answer = 0;
+    EXPECT_EQ(::read(Report[0], &Answer, 1), 1);
+    ::kill(Writer, SIGKILL);
+    ::waitpid(Writer, nullptr, 0);
+    ::close(Report[0]);
+    ::close(Report[1]);
+    EXPECT_EQ(Answer, 'o') << "the writer had to wait for a lease";
+}
+
 // The reason of a failed open is the open's: naming the file may change errno
 // on the way, as finding the current folder does when it has been removed.
 TEST(Files, TheReasonIsTheOpensAlsoFromARemovedCurrentFolder) {

@@ -43,16 +43,19 @@ struct stat;
 //   may not write to): written in place, so that it keeps its owner, links and
 //   attributes. It is opened without truncating it and locked (an open file
 //   description lock, F_WRLCK over the whole file) until it is closed; a file
-//   that another program has locked is refused at once: "The file is locked by
-//   another program". Then the new content's size is reserved (fallocate,
-//   FALLOC_FL_KEEP_SIZE); a disk without that much room, a quota or a file size
-//   limit below it refuses the save before a byte changes. The bytes are
-//   written from the start and the file is cut to their length at the end. A
-//   file system that cannot reserve is written all the same, and a
-//   copy-on-write one (btrfs) may still run out of room while overwriting
-//   what was reserved. A save that fails or is killed while it writes leaves the file
-//   partly new, with the rest of the old content after it. The lock is
-//   advisory: a program that writes the file without locking it is not stopped.
+//   on which another program holds a lock of that kind or a POSIX record lock
+//   is refused at once: "The file is locked by another program". Then the new
+//   content's size is reserved (fallocate, FALLOC_FL_KEEP_SIZE); a disk
+//   without that much room, a quota or a file size limit below it refuses the
+//   save before a byte changes, and what a reservation that failed half way
+//   took beyond the file's end is given back. The bytes are written from the
+//   start and the file is cut to their length at the end. A file system that
+//   cannot reserve is written all the same, and a copy-on-write one (btrfs)
+//   may still run out of room while overwriting what was reserved. A save
+//   that fails or is killed while it writes leaves the file partly new, with
+//   the rest of the old content after it. The lock is advisory: a program
+//   that writes the file without locking it, or that holds a lock of the
+//   flock kind, is not stopped.
 // - No regular file (a folder, FIFO, socket or device, or a file of /proc,
 //   /sys and the like, which is regular in name only): refused with "Not a
 //   regular file", without being opened.

@@ -134,3 +134,7 @@ int TakeAttributes(int Old, const struct stat& OldStatus, int New) {
         return EPERM;
     return CopyInodeFlags(Old, New);
 }
+
+int ReadAttribute(int Fd, const char* Name, std::string& Value) {
+    return ReadSized([&](char* B, std::size_t S) { return ::fgetxattr(Fd, Name, B, S); }, Value);
+}

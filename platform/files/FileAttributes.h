@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <sys/stat.h>
 
 // Makes a new file the same file to the user as the Old one, in everything
@@ -25,3 +27,8 @@ int TakeAttributes(int Old, const struct stat& OldStatus, int New);
 // Whether an error of TakeAttributes says that the new file cannot be the same
 // file to the user, rather than that the file system failed.
 bool CannotBeTheSameFile(int Error);
+
+// The value of the extended attribute Name of the open file Fd, into Value;
+// 0 or the errno value (ENODATA when the file has no such attribute). A file
+// system without extended attributes gives an empty value.
+int ReadAttribute(int Fd, const char* Name, std::string& Value);

@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include "Exceptions.h"
+#include "FileAttributes.h"
 #include "FileDescriptor.h"
 #include "PathWalk.h"
 
@@ -18,7 +19,6 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -124,24 +124,17 @@ bool LeaseKept(int Fd) {
 // the rights and an id.
 mode_t WithOwningGroupsRights(int Fd, mode_t Mode) {
     constexpr std::uint16_t OwningGroup = 0x04; // ACL_GROUP_OBJ
-    std::vector<unsigned char> Acl(4 + 8 * 64);
-    ssize_t Size = ::fgetxattr(Fd, "system.posix_acl_access", Acl.data(), Acl.size());
-    if (Size < 0 && errno == ERANGE) {
-        Size = ::fgetxattr(Fd, "system.posix_acl_access", nullptr, 0);
-        if (Size > 0) {
-            Acl.resize(static_cast<std::size_t>(Size));
-            Size = ::fgetxattr(Fd, "system.posix_acl_access", Acl.data(), Acl.size());
-        }
-    }
-    for (ssize_t Entry = 4; Entry + 8 <= Size; Entry += 8) {
-        const auto Half = [&](ssize_t At) {
-            return static_cast<std::uint16_t>(Acl[static_cast<std::size_t>(At)] |
-                                              Acl[static_cast<std::size_t>(At) + 1] << 8);
-        };
+    std::string Acl;
+    if (ReadAttribute(Fd, "system.posix_acl_access", Acl) != 0)
+        return Mode;
+    const auto Half = [&](std::size_t At) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(Acl[At]) |
+                                          static_cast<unsigned char>(Acl[At + 1]) << 8);
+    };
+    for (std::size_t Entry = 4; Entry + 8 <= Acl.size(); Entry += 8)
         if (Half(Entry) == OwningGroup)
             return (Mode & ~static_cast<mode_t>(S_IRWXG)) |
                    (static_cast<mode_t>(Half(Entry + 2) & 07) << 3 & Mode);
-    }
     return Mode;
 }
 

@@ -23,6 +23,7 @@
 #include "Run.h"
 #include "TApplication.h"
 #include "TForm1.h"
+#include "TempDir.h"
 
 #include <QCoreApplication>
 
@@ -31,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -119,8 +119,7 @@ int Generate(long Lines, const std::string& FileName, const char* Break) {
         Out << Line << Break;
     }
     Out.close();
-    const timespec Times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
-    if (!Out || ::utimensat(AT_FDCWD, FileName.c_str(), Times, 0) != 0) {
+    if (!Out || !DateAMinuteBack(FileName)) {
         std::fprintf(stderr, "cannot write %s\n", FileName.c_str());
         return 1;
     }

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "TempDir.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // A scratch folder of the fuzzing process, made once and reused by every input.
@@ -31,8 +30,7 @@ inline std::string WriteInput(const std::string& Name, const std::uint8_t* Data,
     std::FILE* File = std::fopen(Path.c_str(), "wb");
     if (!File || std::fwrite(Data, 1, Size, File) != Size || std::fclose(File) != 0)
         std::abort();
-    const timespec Times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
-    if (::utimensat(AT_FDCWD, Path.c_str(), Times, 0) != 0)
+    if (!DateAMinuteBack(Path))
         std::abort();
     return Path;
 }

@@ -113,10 +113,11 @@ TEST_P(DrawingRights, ANewDrawingIsAsPrivateAsItsProgram) {
     const std::string Program = Dir.File("part.cnc");
     WriteBytes(Program, "G1 X1\n");
     ASSERT_EQ(::chmod(Program.c_str(), GetParam().Program), 0);
-    if (!GetParam().ProgramAcl.empty())
+    if (!GetParam().ProgramAcl.empty()) {
         ASSERT_EQ(::setxattr(Program.c_str(), "system.posix_acl_access",
                              GetParam().ProgramAcl.data(), GetParam().ProgramAcl.size(), 0),
                   0);
+    }
     Run::Dxf_File = Dir.File("part+3D.dxf");
     TForm1 Form;
     Form.G_kod->Lines.LoadFromFile(Program);

@@ -43,9 +43,13 @@ void WriteBytes(const std::string& FileName, const std::string& Bytes) {
         if (!Out)
             throw std::runtime_error("cannot write " + FileName);
     }
-    const timespec Times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
-    if (::utimensat(AT_FDCWD, FileName.c_str(), Times, 0) != 0)
+    if (!DateAMinuteBack(FileName))
         throw std::runtime_error("cannot date " + FileName);
+}
+
+bool DateAMinuteBack(const std::string& FileName) {
+    const timespec Times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+    return ::utimensat(AT_FDCWD, FileName.c_str(), Times, 0) == 0;
 }
 
 std::string DataFile(const std::string& Name) {

@@ -24,10 +24,14 @@ private:
 // The bytes of a file, or an empty string when it cannot be read.
 std::string ReadBytes(const std::string& FileName);
 
-// Writes a file that was last modified a minute ago, as a program that a user
-// picks usually was: a load waits for a program modified in its last seconds
-// (Files.h). A test of that wait moves the time to now.
+// Writes a file that was last modified a minute ago (DateAMinuteBack).
 void WriteBytes(const std::string& FileName, const std::string& Bytes);
+
+// Sets a file's modification time a minute back, as a program that a user
+// picks usually was last modified: a load waits for a program modified in its
+// last seconds (Files.h). A test of that wait moves the time to now. False
+// when the time cannot be set.
+bool DateAMinuteBack(const std::string& FileName);
 
 // A file of tests/data.
 std::string DataFile(const std::string& Name);

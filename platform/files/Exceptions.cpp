@@ -6,6 +6,6 @@ EFOpenError::EFOpenError(const std::string& FullPath, const std::string& Reason)
 EFCreateError::EFCreateError(const std::string& FullPath, const std::string& Reason)
     : Exception("Cannot create file \"" + FullPath + "\". " + Reason) {}
 
-EWriteError::EWriteError() : Exception("Stream write error") {}
+EWriteError::EWriteError(const std::string& Reason) : Exception("Stream write error. " + Reason) {}
 
-EReadError::EReadError() : Exception("Stream read error") {}
+EReadError::EReadError(const std::string& Reason) : Exception("Stream read error. " + Reason) {}

@@ -24,14 +24,15 @@ public:
     EFCreateError(const std::string& FullPath, const std::string& Reason);
 };
 
-// A file was created but could not be written to the end (a full disk).
+// A file was created but could not be written to the end, or not flushed to
+// the disk: "Stream write error. <reason>", such as "No space left on device".
 class EWriteError : public Exception {
 public:
-    EWriteError();
+    explicit EWriteError(const std::string& Reason);
 };
 
-// A file was opened but could not be read to the end.
+// A file was opened but could not be read to the end: "Stream read error. <reason>".
 class EReadError : public Exception {
 public:
-    EReadError();
+    explicit EReadError(const std::string& Reason);
 };

@@ -28,7 +28,7 @@ int TakeAttributes(int Old, const struct stat& OldStatus, int New);
 // file to the user, rather than that the file system failed.
 bool CannotBeTheSameFile(int Error);
 
-// The value of the extended attribute Name of the open file Fd, into Value;
-// 0 or the errno value (ENODATA when the file has no such attribute). A file
-// system without extended attributes gives an empty value.
+// The value of the extended attribute Name of the file behind Fd (O_PATH will
+// do), into Value; 0 or the errno value (ENODATA when the file has no such
+// attribute). A file system without extended attributes gives an empty value.
 int ReadAttribute(int Fd, const char* Name, std::string& Value);

@@ -1,7 +1,7 @@
 #include "Files.h"
 
 #include "Exceptions.h"
-#include "FileAttributes.h"
+#include "FileRights.h"
 #include "FileDescriptor.h"
 #include "PathWalk.h"
 
@@ -54,13 +54,6 @@ bool SameTime(const timespec& A, const timespec& B) {
     return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
 }
 
-// Every write moves a file's size or its modification time. (A program that
-// sets the time back, as cp -p, tar and rsync do, sets it once the content is
-// complete.)
-bool ContentMoved(const struct stat& Before, const struct stat& After) {
-    return Before.st_size != After.st_size || !SameTime(Before.st_mtim, After.st_mtim);
-}
-
 // How long a file modified at Modified is still within its quiet time; a
 // time ahead of the clock waits one full quiet time.
 std::chrono::nanoseconds QuietLeft(const timespec& Modified) {
@@ -74,23 +67,46 @@ std::chrono::nanoseconds QuietLeft(const timespec& Modified) {
     return Since < QuietTime ? QuietTime - Since : std::chrono::nanoseconds::zero();
 }
 
-// Whether the open file holds exactly Bytes[0, Size), read once more from its
-// start in small pieces.
-bool ReadsTheSame(int Fd, const char* Bytes, std::size_t Size) {
-    std::vector<char> Piece(1 << 16);
-    std::size_t Done = 0;
-    for (;;) {
-        const ssize_t Got = ::pread(Fd, Piece.data(), Piece.size(), static_cast<off_t>(Done));
+struct stat StatusOf(int Fd) {
+    struct stat Status {};
+    if (::fstat(Fd, &Status) != 0)
+        throw EReadError(SystemErrorText(errno));
+    return Status;
+}
+
+// Reads from Fd's offset into Bytes until Size bytes or the end of the file:
+// how many were read. A read that a signal interrupts is asked again.
+std::size_t ReadAll(int Fd, char* Bytes, std::size_t Size) {
+    std::size_t Have = 0;
+    while (Have < Size) {
+        const ssize_t Got = ::read(Fd, Bytes + Have, Size - Have);
         if (Got < 0 && errno == EINTR)
             continue;
         if (Got < 0)
-            throw EReadError();
+            throw EReadError(SystemErrorText(errno));
         if (Got == 0)
-            return Done == Size;
-        const auto Length = static_cast<std::size_t>(Got);
-        if (Length > Size - Done || std::memcmp(Piece.data(), Bytes + Done, Length) != 0)
+            break;
+        Have += static_cast<std::size_t>(Got);
+    }
+    return Have;
+}
+
+// Whether the open file holds exactly Bytes[0, Size), read once more from its
+// start in small pieces. What the kernel keeps of the file from the first
+// read is dropped first: on FUSE and network file systems it would show the
+// first read's bytes again, whatever the file holds by now.
+bool ReadsTheSame(int Fd, const char* Bytes, std::size_t Size) {
+    ::posix_fadvise(Fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (::lseek(Fd, 0, SEEK_SET) != 0)
+        throw EReadError(SystemErrorText(errno));
+    std::vector<char> Piece(1 << 16);
+    for (std::size_t Done = 0;;) {
+        const std::size_t Got = ReadAll(Fd, Piece.data(), Piece.size());
+        if (Got > Size - Done || std::memcmp(Piece.data(), Bytes + Done, Got) != 0)
             return false;
-        Done += Length;
+        Done += Got;
+        if (Got < Piece.size())
+            return Done == Size;
     }
 }
 
@@ -103,10 +119,12 @@ enum class Lease { Held, OpenForWriting, None };
 
 Lease TakeReadLease(int Fd) {
     // The kernel tells of a break with a signal to the holder, SIGIO unless
-    // the file names another; SIGIO would end the program. SIGURG is ignored
-    // unless a program asks for it, as this one never does: a break is seen
-    // by asking for the lease once the file is read.
-    ::fcntl(Fd, F_SETSIG, SIGURG);
+    // the file names another; SIGIO would end the program, so no lease is
+    // taken where another cannot be named. SIGURG is ignored unless a program
+    // asks for it, as this one never does: a break is seen by asking for the
+    // lease once the file is read.
+    if (::fcntl(Fd, F_SETSIG, SIGURG) != 0)
+        return Lease::None;
     if (::fcntl(Fd, F_SETLEASE, F_RDLCK) == 0)
         return Lease::Held;
     return errno == EAGAIN ? Lease::OpenForWriting : Lease::None;
@@ -116,31 +134,37 @@ bool LeaseKept(int Fd) {
     return ::fcntl(Fd, F_GETLEASE) == F_RDLCK;
 }
 
-// Mode with group bits that say what the file's owning group may do. Where
-// the file has an access ACL, the group bits of its mode are the ACL's mask,
-// the most that a named user or group may get; the owning group's own entry
-// may give less.
-// The ACL is read as the kernel stores it: a version, then entries of a tag,
-// the rights and an id.
-mode_t WithOwningGroupsRights(int Fd, mode_t Mode) {
-    constexpr std::uint16_t OwningGroup = 0x04; // ACL_GROUP_OBJ
-    std::string Acl;
-    if (ReadAttribute(Fd, "system.posix_acl_access", Acl) != 0)
-        return Mode;
-    const auto Half = [&](std::size_t At) {
-        return static_cast<std::uint16_t>(static_cast<unsigned char>(Acl[At]) |
-                                          static_cast<unsigned char>(Acl[At + 1]) << 8);
-    };
-    for (std::size_t Entry = 4; Entry + 8 <= Acl.size(); Entry += 8)
-        if (Half(Entry) == OwningGroup)
-            return (Mode & ~static_cast<mode_t>(S_IRWXG)) |
-                   (static_cast<mode_t>(Half(Entry + 2) & 07) << 3 & Mode);
-    return Mode;
-}
-
 const char* const OpenForWriting = "The file is open for writing in another program";
 const char* const BeingWritten = "The file is being written by another program";
 const char* const Changed = "The file changed while it was read";
+
+// The file that FileName names, opened for reading once every link on the
+// way and the file itself are judged; EFOpenError when it may not be read.
+FileDescriptor OpenJudged(const std::string& FileName) {
+    const auto Refuse = [&](const std::string& Reason) {
+        return EFOpenError(ExpandFileName(FileName), Reason);
+    };
+    PathEnd Path;
+    int Error = WalkPath(FileName, Path);
+    if (Error == 0 && !Path.Entry)
+        Error = ENOENT;
+    if (Error == EISDIR) // a missing file named with a slash after it
+        Error = ENOENT;
+    if (Error != 0)
+        throw Refuse(SystemErrorText(Error));
+    if (S_ISDIR(Path.Status.st_mode))
+        throw Refuse(SystemErrorText(EISDIR));
+    if (!S_ISREG(Path.Status.st_mode) || IsKernelInterface(Path.Entry.get()))
+        throw Refuse("Not a regular file");
+
+    // The file that was judged, whatever its name leads to by now. O_NONBLOCK
+    // keeps open() from waiting, should it ever meet a FIFO or a lease.
+    FileDescriptor File(::open(DescriptorPath(Path.Entry.get()).c_str(),
+                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!File)
+        throw Refuse(SystemErrorText(errno));
+    return File;
+}
 
 } // namespace
 
@@ -169,88 +193,57 @@ bool IsKernelInterface(int Fd) {
 }
 
 std::size_t ReadFileBytes(const std::string& FileName,
-                          const std::function<char*(std::size_t Size)>& Room, mode_t* Mode) {
-    PathEnd Path;
-    int Error = WalkPath(FileName, Path);
-    if (Error == 0 && !Path.Entry)
-        Error = ENOENT;
-    if (Error == EISDIR) // a missing file named with a slash after it
-        Error = ENOENT;
-    if (Error != 0)
-        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
-    if (S_ISDIR(Path.Status.st_mode))
-        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(EISDIR));
-    if (!S_ISREG(Path.Status.st_mode) || IsKernelInterface(Path.Entry.get()))
-        throw EFOpenError(ExpandFileName(FileName), "Not a regular file");
+                          const std::function<char*(std::size_t Size)>& Room, FileRights* Rights) {
+    const auto Refuse = [&](const std::string& Reason) {
+        return EFOpenError(ExpandFileName(FileName), Reason);
+    };
+    const FileDescriptor File = OpenJudged(FileName);
+    struct stat Before = StatusOf(File.get());
+    if (Rights)
+        if (const int Error = ReadRights(File.get(), Before, *Rights))
+            throw Refuse(SystemErrorText(Error));
 
-    // The file that was judged, whatever its name leads to by now. O_NONBLOCK
-    // keeps open() from waiting, should it ever meet a FIFO.
-    FileDescriptor File(::open(DescriptorPath(Path.Entry.get()).c_str(),
-                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!File) {
-        Error = errno;
-        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
-    }
-    struct stat Before {};
-    if (::fstat(File.get(), &Before) != 0) {
-        Error = errno;
-        throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
-    }
-    if (Mode)
-        *Mode = WithOwningGroupsRights(File.get(), Before.st_mode);
-
+    // A modification time that moves while the size stays, as on a file
+    // system that shows the present time for a file that keeps none, proves
+    // nothing by itself: the bytes, read twice, must then agree.
+    bool TimeMoved = false;
     // A program modified within the quiet time is read once it has been left
     // alone for that long; a writer at work moves its size or time meanwhile.
     // The lease comes after the wait, so that another program may still open
     // the file for writing during it without waiting for the lease's break.
     if (const std::chrono::nanoseconds Left = QuietLeft(Before.st_mtim); Left.count() > 0) {
         std::this_thread::sleep_for(Left);
-        struct stat Settled {};
-        if (::fstat(File.get(), &Settled) != 0)
-            throw EReadError();
-        if (ContentMoved(Before, Settled))
-            throw EFOpenError(ExpandFileName(FileName), BeingWritten);
+        const struct stat Settled = StatusOf(File.get());
+        if (Settled.st_size != Before.st_size)
+            throw Refuse(BeingWritten);
+        TimeMoved = !SameTime(Before.st_mtim, Settled.st_mtim);
         Before = Settled;
     }
     const Lease Taken = TakeReadLease(File.get());
     if (Taken == Lease::OpenForWriting)
-        throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
+        throw Refuse(OpenForWriting);
 
     // The read asks for one byte more than the file held when it was opened:
     // a file that another process is still writing ends the read there
     // instead of never, and its new size refuses it below.
     const auto Size = static_cast<std::size_t>(Before.st_size);
     char* const Bytes = Room(Size + 1);
-    std::size_t Have = 0;
-    while (Have < Size + 1) {
-        const ssize_t Got = ::read(File.get(), Bytes + Have, Size + 1 - Have);
-        if (Got < 0 && errno == EINTR)
-            continue;
-        if (Got < 0)
-            throw EReadError();
-        if (Got == 0)
-            break;
-        Have += static_cast<std::size_t>(Got);
-    }
+    const std::size_t Have = ReadAll(File.get(), Bytes, Size + 1);
 
     if (Taken == Lease::Held && !LeaseKept(File.get()))
-        throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
-    struct stat After {};
-    if (::fstat(File.get(), &After) != 0)
-        throw EReadError();
-    if (Have != Size || ContentMoved(Before, After))
-        throw EFOpenError(ExpandFileName(FileName), Changed);
+        throw Refuse(OpenForWriting);
+    const struct stat After = StatusOf(File.get());
+    if (Have != Size || After.st_size != Before.st_size)
+        throw Refuse(Changed);
+    TimeMoved = TimeMoved || !SameTime(Before.st_mtim, After.st_mtim);
     // The change time moves also when the file gains or loses a name, as the
     // program that another renames over does. A lease kept to the end shows
     // that nothing wrote meanwhile; without one, the bytes are read again.
-    if (!SameTime(Before.st_ctim, After.st_ctim) && Taken != Lease::Held) {
-        if (!ReadsTheSame(File.get(), Bytes, Have))
-            throw EFOpenError(ExpandFileName(FileName), Changed);
-        struct stat Again {};
-        if (::fstat(File.get(), &Again) != 0)
-            throw EReadError();
-        if (ContentMoved(Before, Again))
-            throw EFOpenError(ExpandFileName(FileName), Changed);
+    const bool NameMoved = !SameTime(Before.st_ctim, After.st_ctim) && Taken != Lease::Held;
+    if (TimeMoved || NameMoved) {
+        if (!ReadsTheSame(File.get(), Bytes, Have) ||
+            StatusOf(File.get()).st_size != Before.st_size)
+            throw Refuse(Changed);
     }
     return Have;
 }

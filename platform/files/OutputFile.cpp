@@ -5,25 +5,20 @@
 #include "Files.h"
 #include "HiddenFiles.h"
 #include "PathWalk.h"
-#include "StickyFolders.h"
+#include "SharedFolders.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
-
-// A regular file with one link that the user owns and may write: a new file
-// that takes its attributes is the same file to the user.
-bool IsOwnSoleFile(const struct stat& Existing) {
-    const uid_t User = ::geteuid();
-    return Existing.st_nlink == 1 && Existing.st_uid == User &&
-           ((Existing.st_mode & S_IWUSR) || User == 0);
-}
 
 // The errors of a file system that cannot make unnamed files; older kernels
 // take O_TMPFILE for O_DIRECTORY and say EISDIR.
@@ -39,6 +34,8 @@ bool NoRightToWrite(int Error) {
 constexpr int Attempts = 100;
 
 const char* const LockedByAnother = "The file is locked by another program";
+// An open of a file under another program's lease, without waiting for it.
+const char* const InUse = "The file is in use by another program";
 
 // Locks the whole file for writing until its open file description is closed;
 // the errno value on failure, EAGAIN or EACCES when another holds a lock.
@@ -49,10 +46,24 @@ int LockWhole(int File) {
     return ::fcntl(File, F_OFD_SETLK, &Lock) == 0 ? 0 : errno;
 }
 
-// Reserves Size bytes from the start of File without changing its size: the
-// errno value on failure, 0 also where the file system cannot reserve. A
-// reservation that keeps the size is not held against the process's file
-// size limit, which would stop the write half way: that is checked here.
+// Whether the file system that holds File reports room for Size bytes in
+// File beyond the blocks that it holds already; true when it reports nothing.
+bool RoomReported(int File, std::uint64_t Size) {
+    struct statvfs Disk {};
+    struct stat Status {};
+    if (::fstatvfs(File, &Disk) != 0 || Disk.f_blocks == 0 || ::fstat(File, &Status) != 0)
+        return true;
+    const std::uint64_t Block = Disk.f_frsize != 0 ? Disk.f_frsize : Disk.f_bsize;
+    const std::uint64_t Needed = (Size + Block - 1) / Block * Block;
+    const auto Held = static_cast<std::uint64_t>(Status.st_blocks) * 512;
+    return Needed <= Held || Needed - Held <= static_cast<std::uint64_t>(Disk.f_bavail) * Block;
+}
+
+// Reserves Size bytes from the start of File without changing its size: 0,
+// or the errno value. A reservation that keeps the size is not held against
+// the process's file size limit, which would stop the write half way: that
+// is checked here. Where the file system cannot reserve, the room that it
+// reports is checked instead.
 int Reserve(int File, std::uint64_t Size) {
     if (Size == 0)
         return 0;
@@ -64,24 +75,47 @@ int Reserve(int File, std::uint64_t Size) {
     do
         Result = ::fallocate(File, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(Size));
     while (Result != 0 && errno == EINTR);
-    return Result == 0 || errno == EOPNOTSUPP ? 0 : errno;
+    if (Result == 0)
+        return 0;
+    if (errno != EOPNOTSUPP)
+        return errno;
+    return RoomReported(File, Size) ? 0 : ENOSPC;
 }
 
-// Gives back the blocks that a reservation took beyond the end of a file: a
-// reservation that failed half way, or a write that stopped short of it,
-// would otherwise keep them, and a disk that was full stays full. Cutting
-// the file to its own length keeps every byte.
-void ReleaseRoomPastTheEnd(int File) noexcept {
-    const int Error = errno;
-    struct stat Status {};
-    if (::fstat(File, &Status) == 0)
-        (void)!::ftruncate(File, Status.st_size);
-    errno = Error;
+// The holes of File within its first End bytes, where a reservation puts
+// blocks that the old content did not have. Leaves the file's offset at 0.
+std::vector<std::pair<off_t, off_t>> HolesBefore(int File, off_t End) {
+    std::vector<std::pair<off_t, off_t>> Holes;
+    for (off_t At = 0; At < End;) {
+        const off_t Hole = ::lseek(File, At, SEEK_HOLE);
+        if (Hole < 0 || Hole >= End)
+            break;
+        off_t Data = ::lseek(File, Hole, SEEK_DATA);
+        if (Data < 0) // a hole up to the end of the file
+            Data = End;
+        Holes.emplace_back(Hole, std::min(Data, End));
+        At = Data;
+    }
+    ::lseek(File, 0, SEEK_SET);
+    return Holes;
+}
+
+// A folder's flush: the names in it reach the disk. A folder that the user
+// may write to but not read cannot be opened to be flushed: then the whole
+// file system that File is on is. A file system that cannot flush a folder
+// (EINVAL) keeps nothing back.
+int FlushFolder(int Folder, int File) {
+    const FileDescriptor Listing(::openat(Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!Listing)
+        return ::syncfs(File) == 0 ? 0 : errno;
+    if (::fsync(Listing.get()) == 0 || errno == EINVAL)
+        return 0;
+    return errno;
 }
 
 } // namespace
 
-OutputFile::OutputFile(const std::string& FileName, std::uint64_t Size, mode_t Rights)
+OutputFile::OutputFile(const std::string& FileName, std::uint64_t Size, const FileRights& Program)
     : full_path_(ExpandFileName(FileName)) {
     PathEnd Target;
     if (const int Error = WalkPath(FileName, Target))
@@ -91,30 +125,62 @@ OutputFile::OutputFile(const std::string& FileName, std::uint64_t Size, mode_t R
 
     if (Target.Entry && (!S_ISREG(Target.Status.st_mode) || IsKernelInterface(Target.Entry.get())))
         throw EFCreateError(full_path_, "Not a regular file");
-    if (Target.Entry && !MayWriteExisting(Target.Status, Target.FolderStatus))
-        Fail(EACCES);
 
     RemoveStaleHiddenFiles(folder_.get());
     if (!Target.Entry)
-        OpenNew(Rights & 0666);
-    else if (!IsOwnSoleFile(Target.Status) || !OpenReplacement(Target.Entry.get(), Target.Status))
-        OpenInPlace(Target.Entry.get(), Size);
+        OpenNew(Way::New, Program, Size);
+    else
+        Decide(Target.FolderStatus, Target.Entry.get(), Target.Status, Program, Size);
 }
 
 OutputFile::~OutputFile() {
     GiveUp();
 }
 
-void OutputFile::OpenNew(mode_t Rights) {
-    file_.reset(::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, Rights));
-    way_ = Way::LinkToName;
-    if (file_)
+// Chooses how an existing regular file Old is saved, and opens what is
+// written.
+void OutputFile::Decide(const struct stat& FolderStatus, int Old, const struct stat& OldStatus,
+                        const FileRights& Program, std::uint64_t Size) {
+    const uid_t User = ::geteuid();
+    const bool Own = OldStatus.st_uid == User;
+    // A file of the user's with one link: no neighbour can have made it.
+    if (Own && OldStatus.st_nlink == 1) {
+        const bool Writable = (OldStatus.st_mode & S_IWUSR) || User == 0;
+        if (!Writable || !OpenReplacement(Old, OldStatus, Size))
+            OpenInPlace(Old, Size);
         return;
-    if (const int Error = errno; !NoUnnamedFiles(Error))
+    }
+    if (!OthersMayWrite(FolderStatus)) {
+        OpenInPlace(Old, Size);
+        return;
+    }
+    // Another user's file, or a second name of some file, where a neighbour
+    // may have planted it: it is handed the drawing only when that shows
+    // nobody anything that the program hides from them.
+    if (!Own && OldStatus.st_nlink == 1) {
+        FileRights Existing;
+        if (const int Error = ReadRights(Old, OldStatus, Existing))
+            Fail(Error);
+        if (ReadersWithin(Existing, Program)) {
+            OpenInPlace(Old, Size);
+            return;
+        }
+    }
+    if (!MayReplaceIn(folder_.get(), FolderStatus, OldStatus))
+        Fail(EACCES);
+    OpenNew(Way::Replacement, Program, Size);
+}
+
+// A new file of the user's with the program's rights, for a free name or in
+// place of a file that a neighbour may have planted.
+void OutputFile::OpenNew(Way Chosen, const FileRights& Program, std::uint64_t Size) {
+    way_ = Chosen;
+    if (const int Error = OpenUnnamedOrHidden())
         Fail(Error);
-    if (const int Error = OpenHidden(Rights))
+    if (const int Error = GiveRightsOf(Program, file_.get()))
         Fail(Error);
-    way_ = Way::RenameOverName;
+    if (const int Error = Reserve(file_.get(), Size))
+        Fail(Error);
 }
 
 // Opens the new file that replaces Old; false when the file is to be written
@@ -122,25 +188,25 @@ void OutputFile::OpenNew(mode_t Rights) {
 // take Old's attributes for this user. A file system that fails while they
 // are copied (no room, an I/O error) fails the save instead: writing Old in
 // place on it could lose Old.
-bool OutputFile::OpenReplacement(int Old, const struct stat& OldStatus) {
-    file_.reset(::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (!file_) {
-        int Error = errno;
-        // A hidden file is readable by the user alone until it has Old's rights.
-        if (NoUnnamedFiles(Error))
-            Error = OpenHidden(0600);
-        if (Error != 0 && NoRightToWrite(Error))
+bool OutputFile::OpenReplacement(int Old, const struct stat& OldStatus, std::uint64_t Size) {
+    way_ = Way::Replacement;
+    if (const int Error = OpenUnnamedOrHidden()) {
+        if (NoRightToWrite(Error))
             return false;
-        if (Error != 0)
-            Fail(Error);
+        Fail(Error);
     }
     if (const int Error = TakeAttributes(Old, OldStatus, file_.get())) {
+        if (Error == EWOULDBLOCK) { // reading its inode flags would wait for a lease
+            GiveUp();
+            throw EFCreateError(full_path_, InUse);
+        }
         if (!CannotBeTheSameFile(Error))
             Fail(Error);
         GiveUp();
         return false;
     }
-    way_ = Way::RenameOverName;
+    if (const int Error = Reserve(file_.get(), Size))
+        Fail(Error);
     return true;
 }
 
@@ -149,34 +215,62 @@ bool OutputFile::OpenReplacement(int Old, const struct stat& OldStatus) {
 // is locked against other saves and Size bytes of room are reserved; it is
 // cut to its new length only in Commit.
 void OutputFile::OpenInPlace(int Old, std::uint64_t Size) {
-    file_.reset(::open(DescriptorPath(Old).c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    way_ = Way::InPlace;
+    file_.reset(::open(DescriptorPath(Old).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file_ && errno == EWOULDBLOCK)
+        throw EFCreateError(full_path_, InUse);
     if (!file_)
         Fail(errno);
-    way_ = Way::InPlace;
+    // Writes to it wait as usual; only the open must not wait for a lease.
+    if (::fcntl(file_.get(), F_SETFL, 0) != 0)
+        Fail(errno);
     if (const int Error = LockWhole(file_.get()); Error == EAGAIN || Error == EACCES) {
         GiveUp();
         throw EFCreateError(full_path_, LockedByAnother);
     } else if (Error != 0) {
         Fail(Error);
     }
-    locked_ = true;
+    struct stat Status {};
+    if (::fstat(file_.get(), &Status) != 0)
+        Fail(errno);
+    old_size_ = Status.st_size;
+    old_holes_ = HolesBefore(file_.get(), std::min<off_t>(old_size_, static_cast<off_t>(Size)));
+    reserved_ = true; // from here, also a reservation that fails half way is given back
     if (const int Error = Reserve(file_.get(), Size))
         Fail(Error);
 }
 
-// Makes the new file under a fresh hidden name; the errno value on failure.
-int OutputFile::OpenHidden(mode_t Mode) {
+// Makes the new file, unnamed where the file system can, else under a fresh
+// hidden name; readable by the user alone until it has its rights. The errno
+// value on failure.
+int OutputFile::OpenUnnamedOrHidden() {
+    file_.reset(::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!file_) {
+        if (const int Error = errno; !NoUnnamedFiles(Error))
+            return Error;
+        if (const int Error = OpenHidden())
+            return Error;
+    }
+    struct stat Status {};
+    if (::fstat(file_.get(), &Status) != 0)
+        return errno;
+    own_device_ = Status.st_dev;
+    own_inode_ = Status.st_ino;
+    return 0;
+}
+
+int OutputFile::OpenHidden() {
     for (int Attempt = 0; Attempt < Attempts; ++Attempt) {
-        own_name_ = RandomHiddenName();
-        file_.reset(::openat(folder_.get(), own_name_.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Mode));
+        hidden_name_ = RandomHiddenName();
+        file_.reset(::openat(folder_.get(), hidden_name_.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file_)
             return 0;
         if (errno != EEXIST)
             break;
     }
     const int Error = errno;
-    own_name_.clear();
+    hidden_name_.clear();
     return Error;
 }
 
@@ -185,10 +279,10 @@ void OutputFile::Write(const char* Data, std::size_t Size) {
         const ssize_t Written = ::write(file_.get(), Data, Size);
         if (Written < 0 && errno == EINTR)
             continue;
-        if (Written <= 0) {
-            GiveUp();
-            throw EWriteError();
-        }
+        if (Written < 0)
+            FailWriting(errno);
+        if (Written == 0)
+            FailWriting(EIO);
         Data += Written;
         Size -= static_cast<std::size_t>(Written);
         written_ += static_cast<std::uint64_t>(Written);
@@ -196,60 +290,113 @@ void OutputFile::Write(const char* Data, std::size_t Size) {
 }
 
 void OutputFile::Commit() {
-    int Error = 0;
-    if (way_ == Way::LinkToName)
-        Error = LinkUnnamed(name_);
-    else if (way_ == Way::RenameOverName && own_name_.empty())
-        Error = LinkHidden();
-    if (Error != 0)
-        Fail(Error);
-
-    if (way_ == Way::InPlace && ::ftruncate(file_.get(), static_cast<off_t>(written_)) != 0) {
-        GiveUp();
-        throw EWriteError();
+    if (way_ == Way::InPlace && ::ftruncate(file_.get(), static_cast<off_t>(written_)) != 0)
+        FailWriting(errno);
+    reserved_ = false; // the file holds the whole new content and nothing past it
+    if (::fsync(file_.get()) != 0)
+        FailWriting(errno);
+    if (way_ != Way::InPlace) {
+        if (const int Error = TakeName())
+            Fail(Error);
+        if (const int Error = FlushFolder(folder_.get(), file_.get()))
+            FailWriting(Error);
     }
-    if (::close(file_.release()) != 0) {
-        GiveUp();
-        throw EWriteError();
-    }
-    if (way_ == Way::RenameOverName &&
-        ::renameat(folder_.get(), own_name_.c_str(), folder_.get(), name_.c_str()) != 0)
-        Fail(errno);
-    own_name_.clear();
+    if (::close(file_.release()) != 0)
+        FailWriting(errno);
+    owns_name_ = false;
 }
 
-// Links the unnamed file to Name in the folder; the errno value on failure,
-// EEXIST when the name has been taken meanwhile. From then on the file is
-// removed again when the save is given up.
-int OutputFile::LinkUnnamed(const std::string& Name) {
-    if (::linkat(AT_FDCWD, DescriptorPath(file_.get()).c_str(), folder_.get(), Name.c_str(),
-                 AT_SYMLINK_FOLLOW) != 0)
-        return errno;
-    own_name_ = Name;
+// Gives the new file the drawing's name: a new drawing only while the name is
+// still free, a replacement over the old file. The errno value on failure,
+// EEXIST when a new drawing's name has been taken meanwhile.
+int OutputFile::TakeName() {
+    if (way_ == Way::Replacement) {
+        if (hidden_name_.empty())
+            if (const int Error = LinkToHiddenName())
+                return Error;
+        if (::renameat(folder_.get(), hidden_name_.c_str(), folder_.get(), name_.c_str()) != 0)
+            return errno;
+        hidden_name_.clear();
+        return 0;
+    }
+    if (hidden_name_.empty()) {
+        if (::linkat(AT_FDCWD, DescriptorPath(file_.get()).c_str(), folder_.get(), name_.c_str(),
+                     AT_SYMLINK_FOLLOW) != 0)
+            return errno;
+    } else {
+        // A file system that cannot tell a free name from a taken one in the
+        // rename (EINVAL) renames over whatever appeared meanwhile.
+        if (::renameat2(folder_.get(), hidden_name_.c_str(), folder_.get(), name_.c_str(),
+                        RENAME_NOREPLACE) != 0 &&
+            (errno != EINVAL ||
+             ::renameat(folder_.get(), hidden_name_.c_str(), folder_.get(), name_.c_str()) != 0))
+            return errno;
+        hidden_name_.clear();
+    }
+    owns_name_ = true;
     return 0;
 }
 
-int OutputFile::LinkHidden() {
-    int Error = 0;
+int OutputFile::LinkToHiddenName() {
     for (int Attempt = 0; Attempt < Attempts; ++Attempt) {
-        Error = LinkUnnamed(RandomHiddenName());
-        if (Error != EEXIST)
+        std::string Name = RandomHiddenName();
+        if (::linkat(AT_FDCWD, DescriptorPath(file_.get()).c_str(), folder_.get(), Name.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            hidden_name_ = std::move(Name);
+            return 0;
+        }
+        if (errno != EEXIST)
             break;
     }
-    return Error;
+    return errno;
 }
 
-void OutputFile::GiveUp() noexcept {
-    if (file_ && locked_)
-        ReleaseRoomPastTheEnd(file_.get());
-    file_.reset();
-    if (!own_name_.empty()) {
-        ::unlinkat(folder_.get(), own_name_.c_str(), 0);
-        own_name_.clear();
+// Gives back the blocks that a reservation took and the save did not use: a
+// reservation that failed half way, or a write that stopped short of it,
+// would otherwise keep them, and a disk that was full stays full. Holes of
+// the old file beyond the bytes written are punched again, and the file is
+// cut to its own length, which drops what lies beyond its end; every byte is
+// kept.
+void OutputFile::GiveBackRoom() noexcept {
+    for (const auto& [Start, End] : old_holes_) {
+        const off_t From = std::max(Start, static_cast<off_t>(written_));
+        if (From < End)
+            ::fallocate(file_.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, From, End - From);
     }
+    struct stat Status {};
+    if (::fstat(file_.get(), &Status) == 0)
+        (void)!::ftruncate(file_.get(), Status.st_size);
+}
+
+// Leaves the folder as the save found it, as far as it can: what the new file
+// took is given back, and a name that it took goes again, if it still names
+// the new file. Keeps errno.
+void OutputFile::GiveUp() noexcept {
+    const int Error = errno;
+    if (file_ && reserved_)
+        GiveBackRoom();
+    reserved_ = false;
+    file_.reset();
+    if (owns_name_) {
+        struct stat Named {};
+        if (::fstatat(folder_.get(), name_.c_str(), &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            Named.st_dev == own_device_ && Named.st_ino == own_inode_)
+            ::unlinkat(folder_.get(), name_.c_str(), 0);
+        owns_name_ = false;
+    }
+    if (!hidden_name_.empty()) {
+        ::unlinkat(folder_.get(), hidden_name_.c_str(), 0);
+        hidden_name_.clear();
+    }
+    errno = Error;
 }
 
 void OutputFile::Fail(int Error) {
     GiveUp();
     throw EFCreateError(full_path_, SystemErrorText(Error));
+}
+
+void OutputFile::FailWriting(int Error) {
+    GiveUp();
+    throw EWriteError(SystemErrorText(Error));
 }

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "FileDescriptor.h"
+#include "FileRights.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
 struct stat;
 
-// A file being saved under a name.
+// A file being saved under a name: the drawing made from a program.
 //
 // The name is walked one component at a time (PathWalk.h), each symbolic link
 // judged before it is followed, in the folder part as at the end; all that
@@ -18,107 +21,141 @@ struct stat;
 // link swapped in the path during the save cannot redirect it. What the name
 // leads to decides how the file is saved:
 //
-// - Nothing: the bytes go to an unnamed file (O_TMPFILE) in the folder, which
-//   is linked straight to the name once every byte is written. It is made
-//   with the rights that the caller gives, less the umask, so that a drawing
-//   is no more public than the program it was made from. A failed or killed
-//   save leaves nothing.
+// - Nothing: a new drawing. The bytes go to an unnamed file (O_TMPFILE) in
+//   the folder, which takes the name once every byte is written and flushed.
+//   It gets the program's rights (FileRights.h: its group where the user may
+//   give it, its ACL, less the umask), so that a drawing is never more
+//   readable than the program it was made from. A failed or killed save
+//   leaves nothing.
 // - The user's own regular file with one link, which the user may write and
 //   whose group, rights, ACL, extended attributes and inode flags a new file
 //   can take (FileAttributes.h): replaced. The bytes go to an unnamed file
 //   that has taken the old file's attributes before its first byte; once
-//   every byte is written it is linked to a hidden name (HiddenFiles.h),
-//   closed, and renamed over the old file. A failed save leaves the old file
-//   and nothing else. A save killed between the link and the rename leaves
-//   the old file and the complete new one under its hidden name; the next
-//   save in that folder removes such a file of the user's once it is
+//   every byte is written and flushed it is linked to a hidden name
+//   (HiddenFiles.h) and renamed over the old file. A failed save leaves the
+//   old file and nothing else. A save killed between the link and the rename
+//   leaves the old file and the complete new one under its hidden name; the
+//   next save in that folder removes such a file of the user's once it is
 //   StaleMinutes old. When an attribute cannot be copied for a failure of the
-//   file system (ENOSPC, EDQUOT, EIO), the save fails with the system's reason
-//   and the old file stays as it was; only an attribute or flag that this
-//   user cannot give the new file (EPERM, EACCES, EOPNOTSUPP) makes the save
-//   write in place.
-// - Any other regular file (one with several links, another user's, an own file
-//   whose group the user is not in, whose attributes this user cannot give a
-//   new file or which the user may not read, a file in a folder that the user
-//   may not write to): written in place, so that it keeps its owner, links and
-//   attributes. It is opened without truncating it and locked (an open file
-//   description lock, F_WRLCK over the whole file) until it is closed; a file
-//   on which another program holds a lock of that kind or a POSIX record lock
-//   is refused at once: "The file is locked by another program". Then the new
-//   content's size is reserved (fallocate, FALLOC_FL_KEEP_SIZE); a disk
-//   without that much room, a quota or a file size limit below it refuses the
-//   save before a byte changes, and what a reservation that failed half way
-//   took beyond the file's end is given back. The bytes are written from the
-//   start and the file is cut to their length at the end. A file system that
-//   cannot reserve is written all the same, and a copy-on-write one (btrfs)
-//   may still run out of room while overwriting what was reserved. A save
-//   that fails or is killed while it writes leaves the file partly new, with
-//   the rest of the old content after it. The lock is advisory: a program
-//   that writes the file without locking it, or that holds a lock of the
-//   flock kind, is not stopped.
+//   file system (ENOSPC, EDQUOT, EIO), the save fails with the system's
+//   reason and the old file stays as it was; only an attribute or flag that
+//   this user cannot give the new file (EPERM, EACCES, EOPNOTSUPP) makes the
+//   save write in place.
+// - In a folder that others may write to (SharedFolders.h), a file that
+//   someone may have planted there, under the name the user is about to
+//   write: another user's file, or one with several links. Such a file is
+//   written in place only when it has one link and everyone who may read it
+//   may read the program too (ReadersWithin), so that no neighbour reads what
+//   the program's rights hide; otherwise it is replaced by a new drawing of
+//   the user's, with the program's rights, where the folder lets the user
+//   rename over it, and else refused: "Permission denied".
+// - Any other regular file (one with several links or another user's, in a
+//   folder that nobody else may write to; an own file whose group the user is
+//   not in, whose attributes this user cannot give a new file or which the
+//   user may not read; a file in a folder that the user may not write to):
+//   written in place, so that it keeps its owner, links and attributes. It is
+//   opened without truncating it and without waiting for a lease (a file that
+//   another program holds under a lease, as file-sync tools and file servers
+//   do, is refused at once: "The file is in use by another program"), and
+//   locked (an open file description lock, F_WRLCK over the whole file) until
+//   it is closed; a file on which another program holds a lock of that kind
+//   or a POSIX record lock is refused at once: "The file is locked by another
+//   program". Then the new content's room is reserved (below) before a byte
+//   changes. The bytes are written from the start, the file is cut to their
+//   length and flushed. A copy-on-write file system (btrfs) may still run out
+//   of room while overwriting what was reserved, and an I/O error or a kill
+//   while the file is written leaves it partly new, with the rest of the old
+//   content after it. The lock is advisory: a program that writes the file
+//   without locking it, or that holds a lock of the flock kind, is not
+//   stopped.
 // - No regular file (a folder, FIFO, socket or device, or a file of /proc,
 //   /sys and the like, which is regular in name only): refused with "Not a
 //   regular file", without being opened.
 //
-// In a shared sticky folder such as /tmp (StickyFolders.h), a link that
-// neither the user nor the folder's owner made is not followed, and a file
-// that neither owns, or one with more than one link, is not written:
-// "Permission denied".
+// Every file, new or old, is given the room of the whole content before its
+// first byte (fallocate, FALLOC_FL_KEEP_SIZE, so that an old file's length
+// does not change): a disk without that much room, a quota or a file size
+// limit below it refuses the save before the work. What a reservation took
+// that the save does not use is given back when the save stops short: the
+// blocks beyond the file's end, and those that filled holes of a sparse old
+// file. On a file system that cannot reserve (FUSE, exFAT), the free room
+// that it reports is checked instead.
+//
+// A save reports success only once the drawing is on the disk: its data is
+// flushed (fsync) before it takes its name, and the folder after; a file
+// written in place is flushed before it is closed.
 //
 // When the unnamed file cannot be made for lack of room or inodes (ENOSPC,
 // EDQUOT), the save fails with the system's reason and an old file stays as
 // it was. Only a file system that has no unnamed files gets a hidden file
-// instead, made with O_EXCL, written, and renamed to the name at the end; a
-// save killed before the rename leaves it for a later save to remove, as
-// above.
+// instead, made with O_EXCL, written, and renamed to the name at the end
+// (without replacing a file that appeared meanwhile, where the file system
+// can tell); a save killed before the rename leaves it for a later save to
+// remove, as above.
 //
 // The file behind a descriptor is named through /proc/self/fd, to link the
 // unnamed file, to open a judged file for writing and to read its attributes
 // and flags: without /proc, the save fails.
 class OutputFile {
 public:
-    // Size is the number of bytes that will be written, reserved before a
-    // file written in place changes; a new file is made with Rights (of
-    // 0666) less the umask. Raises EFCreateError with the system's reason
-    // when the file cannot be created, opened for writing or given the room.
-    OutputFile(const std::string& FileName, std::uint64_t Size, mode_t Rights = 0666);
+    // Size is the number of bytes that will be written, reserved before the
+    // first; a new drawing gets the rights of Program (FileRights.h). Raises
+    // EFCreateError with the system's reason when the file cannot be created,
+    // opened for writing or given the room.
+    OutputFile(const std::string& FileName, std::uint64_t Size, const FileRights& Program = {});
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     // A file that was not committed is given up: a new file vanishes, a file
-    // written in place is closed as it stands.
+    // written in place is closed as it stands, less the room it was given.
     ~OutputFile();
 
-    // Raises EWriteError when the bytes cannot all be written.
+    // Raises EWriteError with the system's reason when the bytes cannot all
+    // be written.
     void Write(const char* Data, std::size_t Size);
 
-    // Cuts a file written in place to the bytes written, closes the file and
-    // gives a new file the name. Raises EWriteError when the cut fails or the
-    // close reports a failed write, and EFCreateError when the new file
-    // cannot take the name.
+    // Cuts a file written in place to the bytes written, flushes the file to
+    // the disk, gives a new file the name and flushes the folder. Raises
+    // EWriteError with the system's reason when the cut, the flush or the
+    // close fails, and EFCreateError when the new file cannot take the name.
     void Commit();
 
 private:
+    // What the save does to the name.
     enum class Way {
-        LinkToName,     // a new unnamed file, linked to the free name
-        RenameOverName, // a new file, given a hidden name and renamed to the name
-        InPlace,        // the existing file itself
+        New,         // the name was free: a new file takes it, if it still is
+        Replacement, // a new file is renamed over the old one
+        InPlace,     // the old file itself is written
     };
 
-    void OpenNew(mode_t Rights);
-    bool OpenReplacement(int Old, const struct stat& OldStatus);
+    void Decide(const struct stat& FolderStatus, int Old, const struct stat& OldStatus,
+                const FileRights& Program, std::uint64_t Size);
+    void OpenNew(Way Chosen, const FileRights& Program, std::uint64_t Size);
+    bool OpenReplacement(int Old, const struct stat& OldStatus, std::uint64_t Size);
     void OpenInPlace(int Old, std::uint64_t Size);
-    int OpenHidden(mode_t Mode);
-    int LinkUnnamed(const std::string& Name);
-    int LinkHidden();
+    int OpenUnnamedOrHidden();
+    int OpenHidden();
+    int TakeName();
+    int LinkToHiddenName();
+    int SyncFolder();
+    void GiveBackRoom() noexcept;
     void GiveUp() noexcept;
     [[noreturn]] void Fail(int Error);
+    [[noreturn]] void FailWriting(int Error);
 
     std::string full_path_; // the name made absolute, for messages
     FileDescriptor folder_; // O_PATH descriptor of the folder that holds name_
     std::string name_;      // the entry in folder_ that is saved
     FileDescriptor file_;
     Way way_ = Way::InPlace;
-    bool locked_ = false;       // a file written in place, once this save holds its lock
     std::uint64_t written_ = 0; // bytes written so far, the length of a file written in place
-    std::string own_name_;      // a name in folder_ that the new file has until it is committed
+    std::string hidden_name_;   // a name in folder_ that the new file has until it takes name_
+    bool owns_name_ = false;    // name_ is the new file's, and goes with it when the save fails
+    dev_t own_device_ = 0;      // the new file, told apart from what may take its name
+    ino_t own_inode_ = 0;
+
+    // A file written in place: the room that its reservation may have taken
+    // beyond what the old file held, to be given back should the save stop.
+    bool reserved_ = false;
+    off_t old_size_ = 0;
+    std::vector<std::pair<off_t, off_t>> old_holes_; // [start, end) within the reserved room
 };

@@ -1,6 +1,6 @@
 #include "PathWalk.h"
 
-#include "StickyFolders.h"
+#include "SharedFolders.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -73,7 +73,7 @@ std::string_view TStrings::Strings(int Index) const {
 }
 
 void TStrings::LoadFromFile(const std::string& FileName) {
-    mode_t Mode = 0;
+    FileRights Rights;
     GrowableArray<char> Bytes;
     const std::size_t Read = ReadFileBytes(
         FileName,
@@ -81,7 +81,7 @@ void TStrings::LoadFromFile(const std::string& FileName) {
             Bytes.resize_uninitialized(Size);
             return Bytes.data();
         },
-        &Mode);
+        &Rights);
     Bytes.resize_uninitialized(Read);
     std::size_t End = Bytes.size();
     if (const void* Nul = std::memchr(Bytes.data(), '\0', End))
@@ -89,7 +89,7 @@ void TStrings::LoadFromFile(const std::string& FileName) {
 
     TStrings Loaded;
     Loaded.TakeText(Bytes, End);
-    Loaded.loaded_rights_ = Mode & 0666;
+    Loaded.loaded_rights_ = std::move(Rights);
     *this = std::move(Loaded);
 }
 
@@ -139,8 +139,8 @@ void TStrings::TakeText(GrowableArray<char>& Bytes, std::size_t End) {
     store_ = std::move(Bytes);
 }
 
-void TStrings::SaveToFile(const std::string& FileName, mode_t Rights) const {
-    OutputFile File(FileName, store_.size(), Rights);
+void TStrings::SaveToFile(const std::string& FileName, const FileRights& Program) const {
+    OutputFile File(FileName, store_.size(), Program);
     // The store is the file's content; it goes out in large writes.
     constexpr std::size_t Chunk = 8 << 20;
     for (std::size_t Done = 0; Done < store_.size(); Done += Chunk)

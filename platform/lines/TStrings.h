@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileRights.h"
 #include "GrowableArray.h"
 #include "LineIndex.h"
 
@@ -54,17 +55,18 @@ public:
     // adds no empty line; the content ends at the first NUL byte.
     void LoadFromFile(const std::string& FileName);
 
-    // Writes every line followed by CR LF to the file as OutputFile saves it;
-    // a new file gets at most the read and write rights in Rights (the umask
+    // Writes every line followed by CR LF to the file as OutputFile saves it,
+    // and only returns once the file is on the disk; a new file gets the
+    // rights of the file that the lines were made from, Program (the umask
     // takes its share), an existing one keeps its own. Raises EFCreateError
     // when the file cannot be created or given the room, and EWriteError
     // when it cannot be written to the end: a file replaced by rename then
     // keeps its old content, a file written in place is left partly written.
-    void SaveToFile(const std::string& FileName, mode_t Rights = 0666) const;
+    void SaveToFile(const std::string& FileName, const FileRights& Program = {}) const;
 
-    // The read and write rights of the file that the lines were last loaded
-    // from, 0666 for a list never loaded: what a file made from it may have.
-    mode_t LoadedRights() const { return loaded_rights_; }
+    // The rights of the file that the lines were last loaded from; none for
+    // a list never loaded: who may read what a file made from it shows.
+    const FileRights& LoadedRights() const { return loaded_rights_; }
 
     // The number of bytes SaveToFile writes.
     std::uint64_t SavedSize() const { return store_.size(); }
@@ -122,5 +124,5 @@ private:
 
     GrowableArray<char> store_;
     LineIndex index_;
-    mode_t loaded_rights_ = 0666;
+    FileRights loaded_rights_;
 };

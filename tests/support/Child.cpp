@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,9 @@ std::string InChild(const std::function<std::string()>& Work) {
     if (Child == 0) {
         ::close(Pipe[0]);
         const std::string Message = Work();
-        (void)!::write(Pipe[1], Message.data(), Message.size());
+        // writev, not write: a test may make write() fail in the child.
+        iovec Text{const_cast<char*>(Message.data()), Message.size()};
+        (void)!::writev(Pipe[1], &Text, 1);
         ::_exit(0);
     }
     ::close(Pipe[1]);

@@ -6,9 +6,11 @@
 // keeping an old file: what a save does to each kind of target is
 // OutputFile_test.cpp's.
 
+#include "Acl.h"
 #include "Child.h"
 #include "Exceptions.h"
 #include "Files.h"
+#include "SystemCallFaults.h"
 #include "TStrings.h"
 #include "TempDir.h"
 
@@ -29,7 +31,9 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -207,15 +211,25 @@ void OpenDuringTheRead(const std::string& Program) {
     }
 }
 
-// A bindfs mount of a folder: FUSE, through which the kernel sees no writer
-// that writes the folder itself. Unmounted when it goes out of scope.
-class BindMount {
+// A FUSE mount of a folder, made by a command that takes the folder and the
+// mount point, such as bindfs; unmounted when it goes out of scope.
+class FuseMount {
 public:
-    BindMount(const std::string& Folder, const std::string& MountPoint) : mount_point_(MountPoint) {
-        mounted_ =
-            std::system(("bindfs '" + Folder + "' '" + MountPoint + "' 2>/dev/null").c_str()) == 0;
+    FuseMount(const std::string& Command, const std::string& Folder, const std::string& MountPoint)
+        : mount_point_(MountPoint) {
+        struct stat Before {};
+        if (::stat(MountPoint.c_str(), &Before) != 0 ||
+            std::system((Command + " '" + Folder + "' '" + MountPoint + "' >/dev/null 2>&1 &")
+                            .c_str()) != 0)
+            return;
+        for (int Wait = 0; Wait < 1000 && !mounted_; ++Wait) {
+            struct stat Now {};
+            mounted_ = ::stat(MountPoint.c_str(), &Now) == 0 && Now.st_dev != Before.st_dev;
+            if (!mounted_)
+                ::usleep(10000);
+        }
     }
-    ~BindMount() {
+    ~FuseMount() {
         if (mounted_)
             ::umount2(mount_point_.c_str(), MNT_DETACH);
     }
@@ -223,8 +237,14 @@ public:
 
 private:
     std::string mount_point_;
-    bool mounted_;
+    bool mounted_ = false;
 };
+
+// bindfs shows a folder through FUSE: the kernel sees no writer that writes
+// the folder itself.
+const char* const Bindfs = "bindfs";
+// A file system that shows the present time at every look at a file.
+const std::string MovingTimes = QUELLOR_TEST_DATA "/../support/moving_times_fs.py";
 
 // Another program writes the program while it is loaded.
 struct WriterCase {
@@ -232,7 +252,7 @@ struct WriterCase {
     void (*Write)(const std::string& Program); // runs in a child until it is killed
     bool LoadedByAnotherUser;                  // the owner gets a read lease, another user none
     int Blocks;                                // the program's size (ProgramOf)
-    bool ThroughFuse;      // loaded through a bindfs mount of the folder that the writer writes
+    std::string Fuse;      // the FUSE command through whose mount of the folder it is loaded, or ""
     bool EveryLoadRefused; // the writer never pauses, so no load may convert part of it
     std::vector<std::string> Reasons; // the refusal gives one of them
 };
@@ -268,20 +288,20 @@ class Writers : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(Writers, RefuseTheProgramAndLeaveTheListAsItWas) {
     const WriterCase& Case = GetParam();
-    if ((Case.LoadedByAnotherUser || Case.ThroughFuse) && ::geteuid() != 0)
+    if ((Case.LoadedByAnotherUser || !Case.Fuse.empty()) && ::geteuid() != 0)
         GTEST_SKIP() << "another user is made up, and FUSE mounted, by root";
     TempDir Dir;
     TempDir MountPoint;
     ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);
     const std::string Written = Dir.File("program.cnc");
     WriteBytes(Written, ProgramOf(Case.Blocks));
-    std::optional<BindMount> Fuse;
-    if (Case.ThroughFuse) {
-        Fuse.emplace(Dir.Path().string(), MountPoint.Path().string());
+    std::optional<FuseMount> Fuse;
+    if (!Case.Fuse.empty()) {
+        Fuse.emplace(Case.Fuse, Dir.Path().string(), MountPoint.Path().string());
         if (!Fuse->Mounted())
-            GTEST_SKIP() << "bindfs cannot mount here";
+            GTEST_SKIP() << Case.Fuse << " cannot mount here";
     }
-    const std::string Program = Case.ThroughFuse ? MountPoint.File("program.cnc") : Written;
+    const std::string Program = Fuse ? MountPoint.File("program.cnc") : Written;
     // The program is known to the mount, which keeps its status for a second.
     struct stat Known {};
     ASSERT_EQ(::stat(Program.c_str(), &Known), 0);
@@ -330,21 +350,21 @@ INSTANTIATE_TEST_SUITE_P(Files, Writers,
                                         Append,
                                         false,
                                         512,
-                                        false,
+                                        "",
                                         false,
                                         {OpenForWriting, BeingWritten}},
                              WriterCase{"MappingAnOwnProgram",
                                         WriteThroughAMapping,
                                         false,
                                         512,
-                                        false,
+                                        "",
                                         false,
                                         {OpenForWriting, BeingWritten}},
                              WriterCase{"OpeningAnOwnProgramDuringTheRead",
                                         OpenDuringTheRead,
                                         false,
                                         512,
-                                        false,
+                                        "",
                                         false,
                                         {OpenForWriting}},
                              // Writes overlap the long read, or fall in the quiet time before it.
@@ -352,14 +372,14 @@ INSTANTIATE_TEST_SUITE_P(Files, Writers,
                                         Append,
                                         true,
                                         512,
-                                        false,
+                                        "",
                                         true,
                                         {Changed, BeingWritten}},
                              WriterCase{"RewritingAnotherUsersProgramKeepingItsTime",
                                         RewriteKeepingTheTime,
                                         true,
                                         512,
-                                        false,
+                                        "",
                                         true,
                                         {Changed, BeingWritten}},
                              // Writes that fall between two loads' reads.
@@ -367,14 +387,14 @@ INSTANTIATE_TEST_SUITE_P(Files, Writers,
                                         AppendInBursts,
                                         true,
                                         20,
-                                        false,
+                                        "",
                                         true,
                                         {BeingWritten}},
                              WriterCase{"AppendingInBurstsToAnOwnProgram",
                                         AppendInBurstsReopening,
                                         false,
                                         20,
-                                        false,
+                                        "",
                                         true,
                                         {OpenForWriting, BeingWritten}},
                              // FUSE shows no writer to the lease, and its status of the program
@@ -383,14 +403,23 @@ INSTANTIATE_TEST_SUITE_P(Files, Writers,
                                         AppendInBursts,
                                         false,
                                         20,
-                                        true,
+                                        Bindfs,
                                         true,
                                         {BeingWritten, Changed}},
+                             // Where every look shows the present time, only the bytes read
+                             // twice tell a writer at work.
+                             WriterCase{"RewritingAProgramWhoseTimesAlwaysReadNow",
+                                        RewriteKeepingTheTime,
+                                        false,
+                                        20,
+                                        MovingTimes,
+                                        true,
+                                        {Changed}},
                              WriterCase{"RewritingAnOwnProgramThroughFuse",
                                         Rewrite,
                                         false,
                                         1,
-                                        true,
+                                        Bindfs,
                                         true,
                                         {BeingWritten, Changed}}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
@@ -513,14 +542,19 @@ INSTANTIATE_TEST_SUITE_P(Files, RenamedOver, ::testing::Bool(), [](const auto& I
     return std::string(Info.param ? "LoadedByAnotherUser" : "LoadedByItsOwner");
 });
 
-// Links in a shared sticky folder ("shared/", owned by root) that lead to the
-// user's private program, loaded by the user: only the user's and the folder
-// owner's links are followed, whatever fs.protected_symlinks says (the kernel
-// judges world-writable folders alone).
+// Links in a folder "shared/" that lead to the user's private program, loaded
+// by the user. Where someone else may write to the folder (its group or
+// everyone, or another user who owns it), only the user's and root's links
+// are followed, whatever fs.protected_symlinks says (the kernel judges only
+// sticky folders that everyone may write to): a neighbour's link would turn
+// the user's program into a drawing beside the neighbour's files.
+enum class Who { User, Neighbour, Root };
+
 struct LinkCase {
     const char* Name;
     mode_t Shared;      // the shared folder's mode
-    uid_t LinkOwner;    // of the link "shared/job", which leads to "private"
+    Who FolderOwner;    // of "shared"
+    Who LinkOwner;      // of the links "shared/job" and "shared/job.cnc", which lead to "private"
     std::string Loaded; // relative to the test's folder
     bool Followed;
 };
@@ -529,14 +563,16 @@ void PrintTo(const LinkCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
-constexpr uid_t User = 60001, Neighbour = 60002;
-constexpr gid_t Team = 60000;
+class SharedFolderLinks : public ::testing::TestWithParam<LinkCase> {};
 
-class StickyFolderLinks : public ::testing::TestWithParam<LinkCase> {};
-
-TEST_P(StickyFolderLinks, AreFollowedWhenTheUserOrTheFolderOwnerMadeThem) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "users are made up by root";
+TEST_P(SharedFolderLinks, AreFollowedWhenTheUserOrRootMadeThem) {
+    const auto Ids = UnusedIds(3);
+    if (!Ids)
+        GTEST_SKIP() << "users are made up by root, of ids that no account has";
+    const id_t User = (*Ids)[0], Neighbour = (*Ids)[1], Team = (*Ids)[2];
+    const auto Id = [&](Who Whose) {
+        return Whose == Who::User ? User : Whose == Who::Neighbour ? Neighbour : 0;
+    };
     const LinkCase& Case = GetParam();
     TempDir Dir;
     ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);
@@ -547,12 +583,12 @@ TEST_P(StickyFolderLinks, AreFollowedWhenTheUserOrTheFolderOwnerMadeThem) {
     for (const char* Name : {"private", "private/program.cnc"})
         ASSERT_EQ(::chown(Dir.File(Name).c_str(), User, User), 0);
     std::filesystem::create_directory(Dir.Path() / "shared");
-    ASSERT_EQ(::chown(Dir.File("shared").c_str(), 0, Team), 0);
+    ASSERT_EQ(::chown(Dir.File("shared").c_str(), Id(Case.FolderOwner), Team), 0);
     ASSERT_EQ(::chmod(Dir.File("shared").c_str(), Case.Shared), 0);
     std::filesystem::create_directory_symlink("../private", Dir.File("shared/job"));
-    ASSERT_EQ(::lchown(Dir.File("shared/job").c_str(), Case.LinkOwner, Case.LinkOwner), 0);
     std::filesystem::create_symlink("job/program.cnc", Dir.File("shared/job.cnc"));
-    ASSERT_EQ(::lchown(Dir.File("shared/job.cnc").c_str(), Case.LinkOwner, Case.LinkOwner), 0);
+    for (const char* Link : {"shared/job", "shared/job.cnc"})
+        ASSERT_EQ(::lchown(Dir.File(Link).c_str(), Id(Case.LinkOwner), Id(Case.LinkOwner)), 0);
 
     const std::string Loaded = Dir.File(Case.Loaded);
     const std::string Outcome = InChild([&] {
@@ -565,17 +601,28 @@ TEST_P(StickyFolderLinks, AreFollowedWhenTheUserOrTheFolderOwnerMadeThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, StickyFolderLinks,
-    ::testing::Values(LinkCase{"ANeighboursLinkInAWorldWritableStickyFolder", 01777, Neighbour,
-                               "shared/job.cnc", false},
-                      LinkCase{"ANeighboursLinkInAGroupWritableStickyFolder", 01770, Neighbour,
-                               "shared/job.cnc", false},
-                      LinkCase{"ANeighboursLinkInTheFolderPart", 01770, Neighbour,
-                               "shared/job/program.cnc", false},
-                      LinkCase{"TheUsersOwnLink", 01777, User, "shared/job.cnc", true},
-                      LinkCase{"TheFolderOwnersLink", 01777, 0, "shared/job.cnc", true},
-                      LinkCase{"ANeighboursLinkInAFolderWithoutTheStickyBit", 0777, Neighbour,
-                               "shared/job.cnc", true}),
+    Files, SharedFolderLinks,
+    ::testing::Values(
+        LinkCase{"ANeighboursLinkInAWorldWritableStickyFolder", 01777, Who::Root, Who::Neighbour,
+                 "shared/job.cnc", false},
+        LinkCase{"ANeighboursLinkInAGroupWritableStickyFolder", 01770, Who::Root, Who::Neighbour,
+                 "shared/job.cnc", false},
+        LinkCase{"ANeighboursLinkInTheFolderPart", 01770, Who::Root, Who::Neighbour,
+                 "shared/job/program.cnc", false},
+        LinkCase{"ANeighboursLinkInATeamFolder", 02775, Who::Root, Who::Neighbour,
+                 "shared/job.cnc", false},
+        LinkCase{"ANeighboursLinkInAWorldWritableFolder", 0777, Who::Root, Who::Neighbour,
+                 "shared/job.cnc", false},
+        LinkCase{"ANeighboursLinkInTheirOwnStickyFolder", 01777, Who::Neighbour, Who::Neighbour,
+                 "shared/job.cnc", false},
+        LinkCase{"ANeighboursLinkInTheirDropFolder", 0755, Who::Neighbour, Who::Neighbour,
+                 "shared/job.cnc", false},
+        LinkCase{"TheUsersOwnLinkInATeamFolder", 02775, Who::Root, Who::User, "shared/job.cnc",
+                 true},
+        LinkCase{"RootsLinkInAStickyFolder", 01777, Who::Root, Who::Root, "shared/job.cnc", true},
+        // Only root writes to the folder: root gave the link its owner.
+        LinkCase{"ALinkInAFolderOnlyRootWrites", 0755, Who::Root, Who::Neighbour, "shared/job.cnc",
+                 true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The lease is asked for once the quiet time has passed: another program that
@@ -710,9 +757,9 @@ TEST(Files, SavingThroughASymbolicLinkReplacesTheFileItNames) {
     EXPECT_EQ(ReadBytes(Dir.File("real.dxf")), "EOF\r\n");
 }
 
-// A real disk-full failure: a child process whose file size limit is smaller
-// than the document saves over an existing file.
-TEST(Files, AFailedWriteKeepsTheExistingFileAndLeavesNoTemporaryFile) {
+// A file size limit below the drawing refuses the save before its first byte
+// (the room is asked for first), and the file from before stays as it was.
+TEST(Files, AFileSizeLimitRefusesTheSaveBeforeItsFirstByte) {
     TempDir Dir;
     const std::string Target = Dir.File("part+3D.dxf");
     WriteBytes(Target, "the drawing of yesterday\r\n");
@@ -727,9 +774,50 @@ TEST(Files, AFailedWriteKeepsTheExistingFileAndLeavesNoTemporaryFile) {
         return SaveError(Document, Target);
     });
 
-    EXPECT_EQ(Message, "Stream write error");
+    EXPECT_EQ(Message, "Cannot create file \"" + Target + "\". File too large");
     EXPECT_EQ(ReadBytes(Target), "the drawing of yesterday\r\n");
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"part+3D.dxf"});
+}
+
+// A read that fails names the system's reason, and the list stays as it was.
+TEST(Files, AFailedReadNamesTheSystemsReason) {
+    TempDir Dir;
+    WriteBytes(Dir.File("part.cnc"), "%\nX1\n");
+    const std::string Message = InChild([&] {
+        if (!FailSystemCall(SYS_read, EIO))
+            return std::string("no filter");
+        return LoadError(Dir.File("part.cnc"));
+    });
+    EXPECT_EQ(Message, "Stream read error. Input/output error");
+}
+
+// The load tells who may read the program: the drawing made from it may show
+// no more to anyone.
+TEST(Files, TheLoadTellsTheProgramsOwnerGroupRightsAndAcl) {
+    TempDir Dir;
+    const std::string Program = Dir.File("part.cnc");
+    WriteBytes(Program, "%\nX1\n");
+    const std::string Acl = AclBytes({{AclEntry::Owner, 6},
+                                      {AclEntry::User, 4, 65533},
+                                      {AclEntry::OwningGroup, 0},
+                                      {AclEntry::Mask, 4},
+                                      {AclEntry::Others, 0}});
+    ASSERT_EQ(::setxattr(Program.c_str(), "system.posix_acl_access", Acl.data(), Acl.size(), 0), 0);
+    struct stat Status {};
+    ASSERT_EQ(::stat(Program.c_str(), &Status), 0);
+
+    TStrings List;
+    List.LoadFromFile(Program);
+    EXPECT_EQ(List.LoadedRights().Owner, Status.st_uid);
+    EXPECT_EQ(List.LoadedRights().Group, Status.st_gid);
+    EXPECT_EQ(List.LoadedRights().Mode, 0640u); // the group bits are the mask
+    EXPECT_EQ(List.LoadedRights().Acl, Acl);
+
+    ASSERT_EQ(::removexattr(Program.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(::chmod(Program.c_str(), 0604), 0);
+    List.LoadFromFile(Program);
+    EXPECT_EQ(List.LoadedRights().Mode, 0604u);
+    EXPECT_EQ(List.LoadedRights().Acl, "");
 }
 
 } // namespace

@@ -11,10 +11,13 @@
 // real full disks through the program, tests/app/BadFiles_test.cpp what the
 // window shows for a drawing that cannot be saved.
 
+#include "Acl.h"
 #include "Child.h"
 #include "Exceptions.h"
 #include "FileDescriptor.h"
+#include "FileRights.h"
 #include "Files.h"
+#include "HiddenFiles.h"
 #include "OutputFile.h"
 #include "SystemCallFaults.h"
 #include "TStrings.h"
@@ -78,12 +81,12 @@ const TestUser& Saver() {
 const std::string Drawing = "0\r\nSECTION\r\n";
 const std::string Before = "the drawing of yesterday\r\n";
 
-std::string Save(const std::string& Target, mode_t Rights = 0666) {
+std::string Save(const std::string& Target, const FileRights& Program = {}) {
     TStrings Document;
     Document.Add("0");
     Document.Add("SECTION");
     try {
-        Document.SaveToFile(Target, Rights);
+        Document.SaveToFile(Target, Program);
     } catch (const Exception& Error) {
         return Error.Message();
     }
@@ -128,27 +131,29 @@ void MakeOwnDrawing(const fs::path& D, mode_t Mode, gid_t Group) {
     MakeFile(D / "job/part+3D.dxf", Mode, Saver().Uid, Group);
 }
 
-// The value of system.posix_acl_access that lets User read and write a file
-// of mode 0660: user::rw-, user:User:rw-, group::r--, mask::rw-, other::---.
+// The ACL of a file of mode 0660 that lets User read and write it too:
+// user::rw-, user:User:rw-, group::r--, mask::rw-, other::---.
 std::string AclLetting(uid_t User) {
-    std::string Value;
-    const auto Put = [&](std::uint32_t Number, int Bytes) {
-        for (int I = 0; I < Bytes; ++I)
-            Value += static_cast<char>((Number >> (8 * I)) & 0xff);
-    };
-    Put(2, 4); // the format's version
-    const std::uint32_t Anyone = 0xffffffff;
-    const std::uint32_t Entries[][3] = {{0x01, 6, Anyone},
-                                        {0x02, 6, User},
-                                        {0x04, 4, Anyone},
-                                        {0x10, 6, Anyone},
-                                        {0x20, 0, Anyone}};
-    for (const auto& Entry : Entries) {
-        Put(Entry[0], 2);
-        Put(Entry[1], 2);
-        Put(Entry[2], 4);
-    }
-    return Value;
+    return AclBytes({{AclEntry::Owner, 6},
+                     {AclEntry::User, 6, User},
+                     {AclEntry::OwningGroup, 4},
+                     {AclEntry::Mask, 6},
+                     {AclEntry::Others, 0}});
+}
+
+// Saver's program that a drawing is made from.
+FileRights ProgramOf(mode_t Mode, gid_t Group, std::string Acl = "") {
+    return FileRights{Saver().Uid, Group, Mode, std::move(Acl)};
+}
+
+// Whether User may open a file for reading.
+bool ReadableBy(const TestUser& User, const fs::path& Path) {
+    return InChild([&] {
+               if (!BecomeUser(User))
+                   return std::string("still root");
+               const FileDescriptor File(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+               return std::string(File ? "readable" : "not readable");
+           }) == "readable";
 }
 
 // An extended attribute of a file, or "none".
@@ -231,45 +236,125 @@ struct TargetCase {
     Outcome Expected;
     std::string Reason = "";                                             // the reason of a refusal
     std::function<void(const fs::path&)> Check = [](const fs::path&) {}; // what else holds
-    mode_t Rights = 0666; // the rights of the program that the drawing is made from
+    // The rights of the program that the drawing is made from; none by default.
+    std::function<FileRights()> Program = [] { return FileRights{}; };
     mode_t Umask = 022;
 };
 
 const std::string Denied = "Permission denied";
 const std::string NotRegular = "Not a regular file";
 
+// A team folder "team" (set-group-ID, writable by the team, not sticky) and
+// Saver's own folder "home" with a private "home/notes.txt" in it.
+void MakeTeamAndHome(const fs::path& D) {
+    MakeFolder(D / "team", 02775, 0, Users().Team);
+    MakeFolder(D / "home", 0700, Saver().Uid, Saver().Gid);
+    MakeFile(D / "home/notes.txt", 0600, Saver().Uid, Saver().Gid);
+}
+
+void ExpectMode(const fs::path& Path, mode_t Mode, uid_t Owner, gid_t Group) {
+    const struct stat Status = StatusOf(Path);
+    EXPECT_EQ(Status.st_mode & 07777, Mode) << Path;
+    EXPECT_EQ(Status.st_uid, Owner) << Path;
+    EXPECT_EQ(Status.st_gid, Group) << Path;
+}
+
 const TargetCase TargetCases[] = {
     {"NewDrawing", [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
      "job/part+3D.dxf", "", Outcome::Created, "",
-     [](const fs::path& D) {
-         EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_uid, Saver().Uid);
-         EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_mode & 07777, 0644u);
-     }},
+     [](const fs::path& D) { ExpectMode(D / "job/part+3D.dxf", 0644, Saver().Uid, Saver().Gid); }},
     // A new drawing has no right for group or others that its program lacks.
     {"NewDrawingOfAPrivateProgramIsPrivate",
      [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
      "job/part+3D.dxf", "", Outcome::Created, "",
      [](const fs::path& D) { EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_mode & 07777, 0600u); },
-     0600, 022},
-    {"NewDrawingOfAProgramForTheGroup",
+     [] { return ProgramOf(0600, Saver().Gid); }},
+    // ... and takes the program's group, which members of the user's own
+    // group, or of a set-group-ID folder's, may not be in.
+    {"NewDrawingTakesTheProgramsGroup",
      [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
      "job/part+3D.dxf", "", Outcome::Created, "",
-     [](const fs::path& D) { EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_mode & 07777, 0640u); },
-     0640, 022},
+     [](const fs::path& D) { ExpectMode(D / "job/part+3D.dxf", 0640, Saver().Uid, Users().Team); },
+     [] { return ProgramOf(0640, Users().Team); }},
+    {"NewDrawingInASetGroupIdFolderTakesTheProgramsGroup",
+     [](const fs::path& D) { MakeFolder(D / "drop", 02777, 0, Other().Gid); }, "drop/part+3D.dxf",
+     "", Outcome::Created, "",
+     [](const fs::path& D) { ExpectMode(D / "drop/part+3D.dxf", 0640, Saver().Uid, Users().Team); },
+     [] { return ProgramOf(0640, Users().Team); }},
+    // A group that the user is not in cannot be given: its members get nothing.
+    {"NewDrawingOfAProgramOfAGroupTheUserIsNotIn",
+     [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
+     "job/part+3D.dxf", "", Outcome::Created, "",
+     [](const fs::path& D) { ExpectMode(D / "job/part+3D.dxf", 0600, Saver().Uid, Saver().Gid); },
+     [] { return ProgramOf(0640, Other().Gid); }},
     {"NewDrawingUnderAStrictUmask",
      [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
      "job/part+3D.dxf", "", Outcome::Created, "",
      [](const fs::path& D) { EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_mode & 07777, 0600u); },
-     0644, 077},
+     [] { return ProgramOf(0644, Saver().Gid); }, 077},
+    // An ACL entry that shuts one reader out of the program shuts them out
+    // of the drawing: everyone else may read both.
+    {"NewDrawingKeepsAnAclEntryThatShutsOneOut",
+     [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
+     "job/part+3D.dxf", "", Outcome::Created, "",
+     [](const fs::path& D) {
+         EXPECT_EQ(AclOf((D / "job/part+3D.dxf").string()),
+                   AclBytes({{AclEntry::Owner, 6},
+                             {AclEntry::User, 0, Other().Uid},
+                             {AclEntry::OwningGroup, 4},
+                             {AclEntry::Mask, 4},
+                             {AclEntry::Others, 4}}));
+         EXPECT_FALSE(ReadableBy(Other(), D / "job/part+3D.dxf"));
+     },
+     [] {
+         return ProgramOf(0644, Saver().Gid,
+                          AclBytes({{AclEntry::Owner, 6},
+                                    {AclEntry::User, 0, Other().Uid},
+                                    {AclEntry::OwningGroup, 4},
+                                    {AclEntry::Mask, 4},
+                                    {AclEntry::Others, 4}}));
+     }},
+    // The umask takes its share of an ACL: the owner's, the mask's (the
+    // group class) and everyone else's; execute rights go.
+    {"NewDrawingOfAProgramWithAnAclUnderAUmask",
+     [](const fs::path& D) { MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid); },
+     "job/part+3D.dxf", "", Outcome::Created, "",
+     [](const fs::path& D) {
+         EXPECT_EQ(AclOf((D / "job/part+3D.dxf").string()),
+                   AclBytes({{AclEntry::Owner, 6},
+                             {AclEntry::User, 6, Other().Uid},
+                             {AclEntry::OwningGroup, 4},
+                             {AclEntry::Mask, 4},
+                             {AclEntry::Others, 0}}));
+     },
+     [] {
+         return ProgramOf(0774, Saver().Gid,
+                          AclBytes({{AclEntry::Owner, 7},
+                                    {AclEntry::User, 6, Other().Uid},
+                                    {AclEntry::OwningGroup, 4},
+                                    {AclEntry::Mask, 7},
+                                    {AclEntry::Others, 4}}));
+     },
+     027},
+    // What a folder's default ACL would give a new file gives way to the
+    // program's rights.
+    {"NewDrawingInAFolderWithADefaultAcl",
+     [](const fs::path& D) {
+         MakeFolder(D / "job", 0755, Saver().Uid, Saver().Gid);
+         SetAttribute(D / "job", "system.posix_acl_default", AclLetting(Other().Uid));
+     },
+     "job/part+3D.dxf", "", Outcome::Created, "",
+     [](const fs::path& D) {
+         EXPECT_EQ(AclOf((D / "job/part+3D.dxf").string()), "none");
+         EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_mode & 07777, 0600u);
+         EXPECT_FALSE(ReadableBy(Other(), D / "job/part+3D.dxf"));
+     },
+     [] { return ProgramOf(0600, Saver().Gid); }},
     {"OwnDrawingKeepsItsGroupAndRights",
      [](const fs::path& D) { MakeOwnDrawing(D, 0640, Users().Team); }, "job/part+3D.dxf", "",
      Outcome::Replaced, "",
-     [](const fs::path& D) {
-         const struct stat Status = StatusOf(D / "job/part+3D.dxf");
-         EXPECT_EQ(Status.st_mode & 07777, 0640u);
-         EXPECT_EQ(Status.st_gid, Users().Team);
-     },
-     0600, 022},
+     [](const fs::path& D) { ExpectMode(D / "job/part+3D.dxf", 0640, Saver().Uid, Users().Team); },
+     [] { return ProgramOf(0600, Saver().Gid); }},
     {"OwnDrawingKeepsItsInodeFlags",
      [](const fs::path& D) {
          MakeOwnDrawing(D, 0644, Saver().Gid);
@@ -335,18 +420,6 @@ const TargetCase TargetCases[] = {
          EXPECT_EQ(ReadBytes(D / "job/copy.dxf"), Drawing);
          EXPECT_EQ(StatusOf(D / "job/part+3D.dxf").st_nlink, 2u);
      }},
-    {"AnotherUsersDrawingInAGroupFolderKeepsItsOwner",
-     [](const fs::path& D) {
-         MakeFolder(D / "team", 02775, 0, Users().Team);
-         MakeFile(D / "team/part+3D.dxf", 0664, Other().Uid, Users().Team);
-     },
-     "team/part+3D.dxf", "", Outcome::WrittenInPlace, "",
-     [](const fs::path& D) {
-         const struct stat Status = StatusOf(D / "team/part+3D.dxf");
-         EXPECT_EQ(Status.st_uid, Other().Uid);
-         EXPECT_EQ(Status.st_gid, Users().Team);
-         EXPECT_EQ(Status.st_mode & 07777, 0664u);
-     }},
     {"WritableDrawingInAReadOnlyFolder",
      [](const fs::path& D) {
          MakeOwnDrawing(D, 0644, Saver().Gid);
@@ -382,6 +455,92 @@ const TargetCase TargetCases[] = {
     {"FileInTheFolderPart", [](const fs::path& D) { MakeOwnDrawing(D, 0644, Saver().Gid); },
      "job/part+3D.dxf/part+3D.dxf", "job/part+3D.dxf", Outcome::Refused, "Not a directory"},
 
+    // Neighbours in a team folder: links are followed only when the user or
+    // root made them; a file that a neighbour may have planted is written in
+    // place only when that shows nobody what the program hides, else replaced
+    // by a new drawing of the user's.
+    {"NeighboursLinkInATeamFolder",
+     [](const fs::path& D) {
+         MakeTeamAndHome(D);
+         MakeLink(D / "team/part+3D.dxf", D / "home/notes.txt", Other().Uid);
+     },
+     "team/part+3D.dxf", "home/notes.txt", Outcome::Refused, Denied},
+    {"NeighboursFolderLinkInATeamFolder",
+     [](const fs::path& D) {
+         MakeTeamAndHome(D);
+         MakeLink(D / "team/job", D / "home", Other().Uid);
+     },
+     "team/job/notes.txt", "home/notes.txt", Outcome::Refused, Denied},
+    {"OwnLinkInATeamFolder",
+     [](const fs::path& D) {
+         MakeTeamAndHome(D);
+         MakeLink(D / "team/part+3D.dxf", D / "home/part+3D.dxf", Saver().Uid);
+     },
+     "team/part+3D.dxf", "home/part+3D.dxf", Outcome::Created},
+    {"RootsLinkInATeamFolder",
+     [](const fs::path& D) {
+         MakeTeamAndHome(D);
+         MakeLink(D / "team/part+3D.dxf", D / "home/part+3D.dxf", 0);
+     },
+     "team/part+3D.dxf", "home/part+3D.dxf", Outcome::Created},
+    // A drop folder that a colleague owns and writes alone.
+    {"NeighboursLinkInTheirDropFolder",
+     [](const fs::path& D) {
+         MakeTeamAndHome(D);
+         MakeFolder(D / "drop", 0755, Other().Uid, Other().Gid);
+         MakeLink(D / "drop/part+3D.dxf", D / "home/notes.txt", Other().Uid);
+     },
+     "drop/part+3D.dxf", "home/notes.txt", Outcome::Refused, Denied},
+    {"HardLinkToAnOwnFilePlantedInATeamFolder",
+     [](const fs::path& D) {
+         MakeTeamAndHome(D);
+         fs::create_hard_link(D / "home/notes.txt", D / "team/part+3D.dxf");
+     },
+     "team/part+3D.dxf", "", Outcome::Replaced, "",
+     [](const fs::path& D) {
+         EXPECT_EQ(ReadBytes(D / "home/notes.txt"), Before);
+         EXPECT_EQ(StatusOf(D / "home/notes.txt").st_nlink, 1u);
+         ExpectMode(D / "team/part+3D.dxf", 0600, Saver().Uid, Saver().Gid);
+     },
+     [] { return ProgramOf(0600, Saver().Gid); }},
+    {"NeighboursFileInATeamFolderForAPrivateProgram",
+     [](const fs::path& D) {
+         MakeTeamAndHome(D);
+         MakeFile(D / "team/secret+3D.dxf", 0666, Other().Uid, Other().Gid);
+     },
+     "team/secret+3D.dxf", "", Outcome::Replaced, "",
+     [](const fs::path& D) {
+         ExpectMode(D / "team/secret+3D.dxf", 0600, Saver().Uid, Saver().Gid);
+         EXPECT_FALSE(ReadableBy(Other(), D / "team/secret+3D.dxf"));
+     },
+     [] { return ProgramOf(0600, Saver().Gid); }},
+    // The team's drawing of a program that the whole team reads, converted
+    // again by another member: it keeps its owner.
+    {"TeamMatesDrawingForAProgramOfTheTeam",
+     [](const fs::path& D) {
+         MakeTeamAndHome(D);
+         MakeFile(D / "team/part+3D.dxf", 0664, Other().Uid, Users().Team);
+     },
+     "team/part+3D.dxf", "", Outcome::WrittenInPlace, "",
+     [](const fs::path& D) { ExpectMode(D / "team/part+3D.dxf", 0664, Other().Uid, Users().Team); },
+     [] { return ProgramOf(0664, Users().Team); }},
+    // ... but not when everyone may read the drawing and only the team the program.
+    {"TeamMatesPublicDrawingForAProgramOfTheTeamOnly",
+     [](const fs::path& D) {
+         MakeTeamAndHome(D);
+         MakeFile(D / "team/part+3D.dxf", 0664, Other().Uid, Users().Team);
+     },
+     "team/part+3D.dxf", "", Outcome::Replaced, "",
+     [](const fs::path& D) { ExpectMode(D / "team/part+3D.dxf", 0640, Saver().Uid, Users().Team); },
+     [] { return ProgramOf(0660, Users().Team); }},
+    {"NeighboursDrawingInAFolderOnlyTheyMayWrite",
+     [](const fs::path& D) {
+         MakeFolder(D / "drop", 0755, Other().Uid, Other().Gid);
+         MakeFile(D / "drop/part+3D.dxf", 0666, Other().Uid, Other().Gid);
+     },
+     "drop/part+3D.dxf", "", Outcome::Refused, Denied, [](const fs::path&) {},
+     [] { return ProgramOf(0600, Saver().Gid); }},
+
     // Neighbours in a shared sticky folder.
     {"LinkOfAnotherUserInAStickyFolder",
      [](const fs::path& D) { MakeLinkInStickyFolder(D, Other().Uid); }, "shared/part+3D.dxf",
@@ -389,26 +548,39 @@ const TargetCase TargetCases[] = {
     {"OwnLinkInAStickyFolder", [](const fs::path& D) { MakeLinkInStickyFolder(D, Saver().Uid); },
      "shared/part+3D.dxf", "home/.profile", Outcome::Replaced, "",
      [](const fs::path& D) { EXPECT_TRUE(fs::is_symlink(D / "shared/part+3D.dxf")); }},
-    {"LinkOfTheStickyFoldersOwner",
+    {"LinkOfAnotherUserWhoOwnsTheStickyFolder",
      [](const fs::path& D) {
          MakeFolder(D / "shared", 01777, Other().Uid, Other().Gid);
          MakeFile(D / "shared/real.dxf", 0666, Other().Uid, Other().Gid);
          MakeLink(D / "shared/part+3D.dxf", "real.dxf", Other().Uid);
      },
-     "shared/part+3D.dxf", "shared/real.dxf", Outcome::WrittenInPlace},
+     "shared/part+3D.dxf", "shared/real.dxf", Outcome::Refused, Denied},
     {"AnotherUsersFileInAStickyFolder",
      [](const fs::path& D) {
          MakeFolder(D / "shared", 01777, 0, 0);
          MakeFile(D / "shared/part+3D.dxf", 0666, Other().Uid, Other().Gid);
      },
-     "shared/part+3D.dxf", "", Outcome::Refused, Denied},
+     "shared/part+3D.dxf", "", Outcome::Refused, Denied, [](const fs::path&) {},
+     [] { return ProgramOf(0600, Saver().Gid); }},
+    {"AnotherUsersFileInAStickyFolderForAProgramThatEveryoneReads",
+     [](const fs::path& D) {
+         MakeFolder(D / "shared", 01777, 0, 0);
+         MakeFile(D / "shared/part+3D.dxf", 0666, Other().Uid, Other().Gid);
+     },
+     "shared/part+3D.dxf", "", Outcome::WrittenInPlace, "",
+     [](const fs::path& D) { EXPECT_EQ(StatusOf(D / "shared/part+3D.dxf").st_uid, Other().Uid); },
+     [] { return ProgramOf(0644, Saver().Gid); }},
     {"HardLinkToAnOwnFilePlantedInAStickyFolder",
      [](const fs::path& D) {
          MakeSharedAndHome(D);
          MakeFile(D / "home/notes.txt", 0644, Saver().Uid, Saver().Gid);
          fs::create_hard_link(D / "home/notes.txt", D / "shared/part+3D.dxf");
      },
-     "shared/part+3D.dxf", "home/notes.txt", Outcome::Refused, Denied},
+     "shared/part+3D.dxf", "", Outcome::Replaced, "",
+     [](const fs::path& D) {
+         EXPECT_EQ(ReadBytes(D / "home/notes.txt"), Before);
+         EXPECT_EQ(StatusOf(D / "home/notes.txt").st_nlink, 1u);
+     }},
     {"ChainOfLinksThroughAStickyFolder",
      [](const fs::path& D) {
          MakeSharedAndHome(D);
@@ -460,6 +632,10 @@ const TargetCase TargetCases[] = {
      "job/part+3D.dxf", "", Outcome::Refused, NotRegular},
 };
 
+void PrintTo(const TargetCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
 // The entries of a folder and of the folders in it, without the folder's own
 // name, sorted.
 std::vector<std::string> Tree(const fs::path& Root) {
@@ -501,7 +677,7 @@ TEST_P(SaveTargets, AreSavedAsTheUserExpects) {
         if (!BecomeUser(Saver()))
             return std::string("still root");
         ::umask(Case.Umask);
-        return Save(Target, Case.Rights);
+        return Save(Target, Case.Program());
     });
     FifoReader.reset();
 
@@ -579,7 +755,8 @@ struct FaultCase {
     long Call;
     int Error;
     bool HardLinked;
-    Outcome Expected; // Refused with the system's reason, or WrittenInPlace
+    Outcome Expected;     // Refused with the system's reason, or WrittenInPlace
+    bool Writing = false; // refused while writing: "Stream write error", not "Cannot create file"
 };
 
 const FaultCase FaultCases[] = {
@@ -599,8 +776,14 @@ const FaultCase FaultCases[] = {
     {"ReservingTheRoomFailsWithENOSPC", SYS_fallocate, ENOSPC, true, Outcome::Refused},
     {"ReservingTheRoomFailsWithEDQUOT", SYS_fallocate, EDQUOT, true, Outcome::Refused},
     {"ReservingTheRoomFailsWithEFBIG", SYS_fallocate, EFBIG, true, Outcome::Refused},
-    // A file system that cannot reserve is written all the same.
+    // A file system that cannot reserve is written all the same, where it
+    // reports the room.
     {"AFileSystemThatCannotReserve", SYS_fallocate, EOPNOTSUPP, true, Outcome::WrittenInPlace},
+    // A replacement that fails to be written or flushed leaves the old
+    // drawing, and says why.
+    {"WritingFailsWithENOSPC", SYS_write, ENOSPC, false, Outcome::Refused, true},
+    {"WritingFailsWithEIO", SYS_write, EIO, false, Outcome::Refused, true},
+    {"FlushingFailsWithEIO", SYS_fsync, EIO, false, Outcome::Refused, true},
 };
 
 void PrintTo(const FaultCase& Case, std::ostream* Out) {
@@ -627,7 +810,9 @@ TEST_P(SaveFaults, KeepTheOldDrawingOrWriteItInPlaceWhole) {
     });
 
     if (Case.Expected == Outcome::Refused) {
-        EXPECT_EQ(Message, "Cannot create file \"" + Target + "\". " + SystemErrorText(Case.Error));
+        EXPECT_EQ(Message, (Case.Writing ? "Stream write error. "
+                                         : "Cannot create file \"" + Target + "\". ") +
+                               SystemErrorText(Case.Error));
         EXPECT_EQ(ReadBytes(Target), Before) << "the old drawing, byte for byte";
     } else {
         EXPECT_EQ(Message, "saved");
@@ -696,22 +881,39 @@ void MakeAged(const fs::path& Path, std::time_t Age) {
 
 // The hidden file that a save killed before its rename leaves is removed by
 // the next save in that folder, once it is old enough not to be another
-// save's work in progress; nothing else is.
-TEST(OutputFile, ASaveRemovesTheHiddenFilesThatKilledSavesLeft) {
+// save's work in progress. Nothing else is: no file of the user's is removed
+// for its name alone, only for the mark of a save of the user's in it.
+TEST(OutputFile, ASaveRemovesOnlyTheHiddenFilesThatKilledSavesLeft) {
     TempDir Dir;
     const std::time_t Hour = 3600, Minute = 60;
-    MakeAged(Dir.Path() / ".quellor-Ab12Cd", Hour);
-    MakeAged(Dir.Path() / ".quellor-Ef34Gh", Minute); // another save may still write it
-    MakeAged(Dir.Path() / ".quellor-Ij56", Hour);     // not a name of ours
-    MakeAged(Dir.Path() / "notes.txt", Hour);
-    fs::create_directory(Dir.Path() / ".quellor-Kl78Mn");
-    std::vector<std::string> Kept = {".quellor-Ef34Gh", ".quellor-Ij56", ".quellor-Kl78Mn",
-                                     "notes.txt", "part+3D.dxf"};
-    if (::geteuid() == 0) {
-        MakeAged(Dir.Path() / ".quellor-Op90Qr", Hour);
-        ASSERT_EQ(::chown(Dir.File(".quellor-Op90Qr").c_str(), 65534, 65534), 0);
-        Kept.insert(Kept.begin() + 3, ".quellor-Op90Qr"); // another user's
+    const std::string Left = RandomHiddenName();
+    MakeAged(Dir.Path() / Left, Hour);
+    std::vector<std::string> Kept = {"notes.txt", "part+3D.dxf"};
+    const auto Keep = [&](const std::string& Name, std::time_t Age) {
+        MakeAged(Dir.Path() / Name, Age);
+        Kept.push_back(Name);
+    };
+    Keep(RandomHiddenName(), Minute); // another save may still write it
+    Keep(".quellor-config", Hour);
+    Keep(".quellor-backup", Hour);
+    Keep(".quellor-abc123", Hour);
+    Keep("notes.txt", Hour);
+    std::string Forged = RandomHiddenName(); // the shape, with another mark
+    Forged.back() = Forged.back() == '0' ? '1' : '0';
+    Keep(Forged, Hour);
+    const std::string Linked = RandomHiddenName(); // a second name of a file of the user's
+    fs::create_hard_link(Dir.Path() / "notes.txt", Dir.Path() / Linked);
+    Kept.push_back(Linked);
+    const std::string Folder = RandomHiddenName();
+    fs::create_directory(Dir.Path() / Folder);
+    Kept.push_back(Folder);
+    if (const auto Ids = UnusedIds(1)) {
+        const std::string Theirs = RandomHiddenName();
+        Keep(Theirs, Hour);
+        ASSERT_EQ(::chown(Dir.File(Theirs).c_str(), (*Ids)[0], (*Ids)[0]), 0);
     }
+    std::sort(Kept.begin(), Kept.end());
+    Kept.erase(std::unique(Kept.begin(), Kept.end()), Kept.end());
 
     EXPECT_EQ(Save(Dir.File("part+3D.dxf")), "saved");
     EXPECT_EQ(Dir.Entries(), Kept);

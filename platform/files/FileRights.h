@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// Who may read and write a file: its owner, its group, its permission bits
+// and its access ACL. A drawing is made from a program: the program's rights
+// say who may read what the drawing shows.
+struct FileRights {
+    static constexpr uid_t NoOwner = static_cast<uid_t>(-1);
+    static constexpr gid_t NoGroup = static_cast<gid_t>(-1);
+
+    uid_t Owner = NoOwner; // none for a document made from no file
+    gid_t Group = NoGroup; // none: a new file keeps the group that its folder gives
+    mode_t Mode = 0666;    // permission bits; with an ACL, its group bits are the ACL's mask
+    std::string Acl;       // system.posix_acl_access as the kernel stores it; empty for none
+};
+
+// The rights of the file behind Fd (O_PATH will do), whose status is Status:
+// 0, or the errno value of a failed read of its ACL.
+int ReadRights(int Fd, const struct stat& Status, FileRights& Rights);
+
+// Whether everyone who may read File may also read Program, judged as the
+// kernel judges an access: the owner's entry, then a named user's, then the
+// group entries (the owning group's and named groups') that the reader is in,
+// then everyone else's; the mask caps all but the owner's and everyone
+// else's. A file's owner counts as a reader, as the owner may always give
+// itself the right. Where a reader's groups are unknown (a user or group
+// without an entry in the user database), the answer is no unless every
+// group entry of Program would let that reader read. A document made from no
+// file (Program.Owner is NoOwner) hides nothing: true.
+bool ReadersWithin(const FileRights& File, const FileRights& Program);
+
+// Gives New, a new and still empty file of the user's, the read and write
+// rights that Program gives, less the umask: the program's group where the
+// user may give it (a group the user is in), else no right for the file's
+// group; and the entries of the program's ACL, so that an entry that shuts
+// someone out stays. Whatever the new file took from its folder (a default
+// ACL, the folder's group) gives way. Returns 0 or the errno value. On a file
+// system that shows every file as another user's (a FAT or exFAT stick
+// mounted for every user), whose rights no user may change, nothing is done.
+int GiveRightsOf(const FileRights& Program, int New);

@@ -24,6 +24,10 @@
 # the middle of a write would leave part of the new drawing over the old one:
 # this drawing goes out in one write, so no call boundary falls inside it.
 #
+# Every variant's trace must also show the drawing flushed (fsync) after its
+# last write and before it takes its name, and its folder after that, before
+# the save reports "saved".
+#
 # This script owns a save killed part way; a save that fails part way is
 # OutputFile_test.cpp's, and the ages at which hidden files are removed too.
 set -euo pipefail
@@ -83,6 +87,18 @@ for variant in new replace new-without-unnamed replace-without-unnamed inplace; 
                  END { print (lock && lock < reserve && reserve < first && last < cut) ? "ok" : "wrong" }' "$work/log")
     [ "$order" = ok ] || fail "$variant: not locked, reserved, written and cut in that order"
   fi
+  # On the disk before it is named: the drawing is flushed after its last
+  # write (and cut) and before it takes its name; a new name's folder is
+  # flushed after it, and before the save reports.
+  flushed=$(awk '/^write\(1, "saving\\n"/ { marked = 1; next }
+                 !marked { next }
+                 /^(write|ftruncate)\([02-9]/ { last = NR }
+                 /^fsync\(/ { if (!flush) flush = NR; final = NR }
+                 /^(linkat|renameat2?)\(/ { named = NR }
+                 /^write\(1, "saved/ { told = NR }
+                 END { ok = last && flush > last && (!named || (flush < named && final > named)) && final < told
+                       print ok ? "ok" : "wrong" }' "$work/log")
+  [ "$flushed" = ok ] || fail "$variant: not flushed before it is named and reported"
   # NAME:N for each call after the mark: the Nth call of NAME in the process.
   points=$(awk -F'(' '/^[a-z_0-9]+\(/ { seen[$1]++; if (marked) print $1 ":" seen[$1] }
                       /^write\(1, "saving\\n"/ { marked = 1 }' "$work/log")
@@ -109,10 +125,10 @@ for variant in new replace new-without-unnamed replace-without-unnamed inplace; 
     fi
     others=$(ls -A "$dir" | grep -vx -e 'part+3D.dxf' -e 'copy.dxf' || true)
     if [ -n "$others" ]; then
-      if [[ $variant == new ]] || ! grep -Eqx '\.quellor-[A-Za-z0-9]{6}' <<< "$others"; then
+      if [[ $variant == new ]] || ! grep -Eqx '\.quellor-unsaved-[A-Za-z0-9]{12}-[0-9a-f]{8}' <<< "$others"; then
         fail "$where: left $others"
       fi
-      touch -d '-1 hour' "$dir"/.quellor-*
+      touch -d '-1 hour' "$dir"/.quellor-unsaved-*
     fi
 
     [ "$("$save" "${flags[@]}" "$drawing")" = "$(printf 'saving\nsaved')" ] || fail "$where: the next save failed"

@@ -1,3 +1,4 @@
+#include "Acl.h"
 #include "Exceptions.h"
 #include "Run.h"
 #include "TForm1.h"
@@ -5,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
-#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -58,47 +56,44 @@ TEST(Dxf_Writer, TheEndAppendsTheTailAndOverwritesTheFile) {
     EXPECT_EQ(ReadBytes(Run::Dxf_File), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
 }
 
-// An access ACL as the kernel stores it: the version, then for each entry
-// its tag, its rights and the id it names.
-std::string Acl(std::initializer_list<std::array<std::uint32_t, 3>> Entries) {
-    std::string Value;
-    const auto Put = [&](std::uint32_t Number, int Bytes) {
-        for (int I = 0; I < Bytes; ++I)
-            Value += static_cast<char>((Number >> (8 * I)) & 0xff);
-    };
-    Put(2, 4);
-    for (const auto& [Tag, Rights, Id] : Entries) {
-        Put(Tag, 2);
-        Put(Rights, 2);
-        Put(Id, 4);
-    }
-    return Value;
-}
-
-constexpr std::uint32_t Anyone = 0xffffffff;
-
 struct RightsCase {
     const char* Name;
     mode_t Program;
     std::string ProgramAcl; // "" for none
     mode_t Drawing;
+    std::string DrawingAcl; // "none" for none
 };
 
 const RightsCase RightsCases[] = {
-    {"ForTheGroup", 0640, "", 0640},
-    {"Private", 0600, "", 0600},
-    // One more user may read the program: its mode shows the ACL's mask,
-    // 0640, while the owning group may not read it.
+    {"ForTheGroup", 0640, "", 0640, "none"},
+    {"Private", 0600, "", 0600, "none"},
+    // One more user may read the program, and the drawing: its mode shows
+    // the ACL's mask, 0640, while the owning group may read neither.
     {"PrivateButForANamedUser", 0600,
-     Acl({{0x01, 6, Anyone},
-          {0x02, 4, 65100},
-          {0x04, 0, Anyone},
-          {0x10, 4, Anyone},
-          {0x20, 0, Anyone}}),
-     0600},
-    // The owning group's entry gives more than the mask: the mask holds.
-    {"GroupEntryAboveTheMask", 0640,
-     Acl({{0x01, 6, Anyone}, {0x04, 6, Anyone}, {0x10, 4, Anyone}, {0x20, 0, Anyone}}), 0640},
+     AclBytes({{AclEntry::Owner, 6},
+               {AclEntry::User, 4, 65100},
+               {AclEntry::OwningGroup, 0},
+               {AclEntry::Mask, 4},
+               {AclEntry::Others, 0}}),
+     0640,
+     AclBytes({{AclEntry::Owner, 6},
+               {AclEntry::User, 4, 65100},
+               {AclEntry::OwningGroup, 0},
+               {AclEntry::Mask, 4},
+               {AclEntry::Others, 0}})},
+    // One user may not read the program, though everyone else may: nor the drawing.
+    {"ForEveryoneButANamedUser", 0644,
+     AclBytes({{AclEntry::Owner, 6},
+               {AclEntry::User, 0, 65100},
+               {AclEntry::OwningGroup, 4},
+               {AclEntry::Mask, 4},
+               {AclEntry::Others, 4}}),
+     0644,
+     AclBytes({{AclEntry::Owner, 6},
+               {AclEntry::User, 0, 65100},
+               {AclEntry::OwningGroup, 4},
+               {AclEntry::Mask, 4},
+               {AclEntry::Others, 4}})},
 };
 
 void PrintTo(const RightsCase& Case, std::ostream* Out) {
@@ -107,7 +102,7 @@ void PrintTo(const RightsCase& Case, std::ostream* Out) {
 
 class DrawingRights : public ::testing::TestWithParam<RightsCase> {};
 
-// A new drawing gets no right for group or others that its program lacks.
+// A new drawing gets no right for anyone that its program lacks.
 TEST_P(DrawingRights, ANewDrawingIsAsPrivateAsItsProgram) {
     TempDir Dir;
     const std::string Program = Dir.File("part.cnc");
@@ -127,6 +122,7 @@ TEST_P(DrawingRights, ANewDrawingIsAsPrivateAsItsProgram) {
     struct stat Status {};
     ASSERT_EQ(::stat(Run::Dxf_File.c_str(), &Status), 0);
     EXPECT_EQ(Status.st_mode & 07777, GetParam().Drawing);
+    EXPECT_EQ(AclOf(Run::Dxf_File), GetParam().DrawingAcl);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dxf_Writer, DrawingRights, ::testing::ValuesIn(RightsCases),

@@ -873,6 +873,102 @@ TEST(OutputFile, ASecondSaveOfADrawingBeingWrittenInPlaceIsRefused) {
     EXPECT_EQ(StatusOf(Target).st_nlink, 2u);
 }
 
+// A drawing under another program's lease, as file-sync tools and file
+// servers take one, is refused at once: a save never waits for the lease to
+// break (the kernel's lease-break-time, 45 seconds by default).
+struct LeaseCase {
+    const char* Name;
+    int Lease;       // F_RDLCK or F_WRLCK
+    bool HardLinked; // written in place; else replaced
+};
+
+void PrintTo(const LeaseCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class Leases : public ::testing::TestWithParam<LeaseCase> {};
+
+TEST_P(Leases, RefuseTheSaveAtOnce) {
+    const LeaseCase& Case = GetParam();
+    TempDir Dir;
+    const std::string Target = Dir.File("part+3D.dxf");
+    WriteBytes(Target, Before);
+    if (Case.HardLinked)
+        fs::create_hard_link(Target, Dir.Path() / "copy.dxf");
+
+    int Ready[2];
+    ASSERT_EQ(::pipe(Ready), 0);
+    const pid_t Holder = ::fork();
+    if (Holder == 0) {
+        std::signal(SIGIO, SIG_IGN); // told of the break, it holds on
+        const int File = ::open(Target.c_str(), Case.Lease == F_WRLCK ? O_RDWR : O_RDONLY);
+        const char Held = ::fcntl(File, F_SETLEASE, Case.Lease) == 0 ? 'l' : 'n';
+        (void)!::write(Ready[1], &Held, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char Held = 0;
+    ASSERT_EQ(::read(Ready[0], &Held, 1), 1);
+    const std::string Message = Held != 'l' ? "no lease" : InChild([&] {
+        ::alarm(10); // a save that waits for the lease ends in "killed"
+        return Save(Target);
+    });
+    ::kill(Holder, SIGKILL);
+    ::waitpid(Holder, nullptr, 0);
+    ::close(Ready[0]);
+    ::close(Ready[1]);
+
+    EXPECT_EQ(Message,
+              "Cannot create file \"" + Target + "\". The file is in use by another program");
+    EXPECT_EQ(ReadBytes(Target), Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputFile, Leases,
+                         ::testing::Values(LeaseCase{"AReadLeaseInPlace", F_RDLCK, true},
+                                           LeaseCase{"AWriteLeaseInPlace", F_WRLCK, true},
+                                           LeaseCase{"AWriteLeaseOnAReplacement", F_WRLCK, false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A team converts each other's programs in its folder (set-group-ID,
+// writable by the team, umask 002): each conversion succeeds, whoever made
+// the drawing before, and the whole team reads the drawing, as it reads the
+// program, whether everyone else may read the program too or not.
+TEST(OutputFile, ATeamConvertsEachOthersProgramsInItsFolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may act as the users of this test";
+    ASSERT_NE(Saver().Uid, 0u) << "no three unused user and group ids";
+    for (const mode_t Mode : {0664, 0660}) {
+        TempDir Dir;
+        ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);
+        MakeFolder(Dir.Path() / "team", 02775, 0, Users().Team);
+        const std::string Program = Dir.File("team/part.cnc");
+        WriteBytes(Program, "%\nG1 X1\n");
+        ASSERT_EQ(::chown(Program.c_str(), Other().Uid, Users().Team), 0);
+        ASSERT_EQ(::chmod(Program.c_str(), Mode), 0);
+        const std::string Target = Dir.File("team/part+3D.dxf");
+
+        for (const TestUser* Member : {&Saver(), &Other(), &Saver()}) {
+            const std::string Message = InChild([&] {
+                if (!BecomeUser(*Member))
+                    return std::string("still root");
+                ::umask(002);
+                TStrings Loaded;
+                try {
+                    Loaded.LoadFromFile(Program);
+                } catch (const Exception& Error) {
+                    return Error.Message();
+                }
+                return Save(Target, Loaded.LoadedRights());
+            });
+            EXPECT_EQ(Message, "saved") << "mode " << std::oct << Mode;
+            EXPECT_EQ(ReadBytes(Target), Drawing);
+            EXPECT_EQ(StatusOf(Target).st_gid, Users().Team);
+            EXPECT_EQ(StatusOf(Target).st_mode & 07777, Mode);
+            EXPECT_TRUE(ReadableBy(Saver(), Target) && ReadableBy(Other(), Target));
+        }
+    }
+}
+
 void MakeAged(const fs::path& Path, std::time_t Age) {
     WriteBytes(Path.string(), "left by a killed save");
     const timespec Times[2] = {{std::time(nullptr) - Age, 0}, {std::time(nullptr) - Age, 0}};

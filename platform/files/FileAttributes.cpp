@@ -138,6 +138,6 @@ int TakeAttributes(int Old, const struct stat& OldStatus, int New) {
 int ReadAttribute(int Fd, const char* Name, std::string& Value) {
     // The calls on descriptors do not take an O_PATH one.
     const std::string Path = DescriptorPath(Fd);
-    return ReadSized(
-        [&](char* B, std::size_t S) { return ::getxattr(Path.c_str(), Name, B, S); }, Value);
+    return ReadSized([&](char* B, std::size_t S) { return ::getxattr(Path.c_str(), Name, B, S); },
+                     Value);
 }

@@ -1,8 +1,8 @@
 #include "Files.h"
 
 #include "Exceptions.h"
-#include "FileRights.h"
 #include "FileDescriptor.h"
+#include "FileRights.h"
 #include "PathWalk.h"
 
 #include <cerrno>

@@ -25,6 +25,5 @@ bool MayReplaceIn(int FolderFd, const struct stat& Folder, const struct stat& Fi
     if (::faccessat(FolderFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
         return false;
     const uid_t User = ::geteuid();
-    return !(Folder.st_mode & S_ISVTX) || User == 0 || File.st_uid == User ||
-           Folder.st_uid == User;
+    return !(Folder.st_mode & S_ISVTX) || User == 0 || File.st_uid == User || Folder.st_uid == User;
 }

@@ -32,7 +32,7 @@ contents="$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$')"
 expected="$( (printf '%s\n' ./usr/bin/quellor "./usr/share/applications/$id.desktop" \
                 ./usr/share/doc/quellor/changelog.gz ./usr/share/doc/quellor/copyright \
                 ./usr/share/icons/hicolor/scalable/apps/quellor.svg \
-                ./usr/share/lintian/overrides/quellor ./usr/share/man/man1/quellor.1.gz \
+                ./usr/share/man/man1/quellor.1.gz \
                 "./usr/share/metainfo/$id.metainfo.xml"
               for size in $sizes; do echo "./usr/share/icons/hicolor/${size}x${size}/apps/quellor.png"; done) | sort)"
 [ "$(sort <<< "$contents")" = "$expected" ] || fail "the package holds:
@@ -83,9 +83,9 @@ else
   done
 fi
 readelf --section-headers --wide "$program" | grep -q '\.comment' && fail "the program keeps its .comment section"
-# Fortify leaves no mark in a program none of whose libc calls has a buffer of
-# a size known at compile time (lintian's hardening-no-fortify-functions is
-# overridden for it): its flag is read from the compile commands instead.
+# Fortify leaves a mark only where a libc call has a buffer of a size known
+# at compile time (lintian's hardening-no-fortify-functions looks for one):
+# that every source was compiled with it is read from the compile commands.
 /usr/bin/python3 - "$build/compile_commands.json" "$source_dir" <<'PYTHON' || fail "a source was compiled without Debian's flags"
 import json, sys
 commands, source = json.load(open(sys.argv[1])), sys.argv[2]

@@ -219,8 +219,9 @@ public:
         : mount_point_(MountPoint) {
         struct stat Before {};
         if (::stat(MountPoint.c_str(), &Before) != 0 ||
-            std::system((Command + " '" + Folder + "' '" + MountPoint + "' >/dev/null 2>&1 &")
-                            .c_str()) != 0)
+            std::system(
+                (Command + " '" + Folder + "' '" + MountPoint + "' >/dev/null 2>&1 &").c_str()) !=
+                0)
             return;
         for (int Wait = 0; Wait < 1000 && !mounted_; ++Wait) {
             struct stat Now {};
@@ -342,87 +343,83 @@ TEST_P(Writers, RefuseTheProgramAndLeaveTheListAsItWas) {
     EXPECT_GE(List.Count(), 1 + Case.Blocks * 4096);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Writers,
-                         ::testing::Values(
-                             // The lease is asked for after the quiet time: a write during it is
-                             // seen first.
-                             WriterCase{"AppendingToAnOwnProgram",
-                                        Append,
-                                        false,
-                                        512,
-                                        "",
-                                        false,
-                                        {OpenForWriting, BeingWritten}},
-                             WriterCase{"MappingAnOwnProgram",
-                                        WriteThroughAMapping,
-                                        false,
-                                        512,
-                                        "",
-                                        false,
-                                        {OpenForWriting, BeingWritten}},
-                             WriterCase{"OpeningAnOwnProgramDuringTheRead",
-                                        OpenDuringTheRead,
-                                        false,
-                                        512,
-                                        "",
-                                        false,
-                                        {OpenForWriting}},
-                             // Writes overlap the long read, or fall in the quiet time before it.
-                             WriterCase{"AppendingToAnotherUsersProgram",
-                                        Append,
-                                        true,
-                                        512,
-                                        "",
-                                        true,
-                                        {Changed, BeingWritten}},
-                             WriterCase{"RewritingAnotherUsersProgramKeepingItsTime",
-                                        RewriteKeepingTheTime,
-                                        true,
-                                        512,
-                                        "",
-                                        true,
-                                        {Changed, BeingWritten}},
-                             // Writes that fall between two loads' reads.
-                             WriterCase{"AppendingInBurstsToAnotherUsersProgram",
-                                        AppendInBursts,
-                                        true,
-                                        20,
-                                        "",
-                                        true,
-                                        {BeingWritten}},
-                             WriterCase{"AppendingInBurstsToAnOwnProgram",
-                                        AppendInBurstsReopening,
-                                        false,
-                                        20,
-                                        "",
-                                        true,
-                                        {OpenForWriting, BeingWritten}},
-                             // FUSE shows no writer to the lease, and its status of the program
-                             // may be a second old.
-                             WriterCase{"AppendingInBurstsToAnOwnProgramThroughFuse",
-                                        AppendInBursts,
-                                        false,
-                                        20,
-                                        Bindfs,
-                                        true,
-                                        {BeingWritten, Changed}},
-                             // Where every look shows the present time, only the bytes read
-                             // twice tell a writer at work.
-                             WriterCase{"RewritingAProgramWhoseTimesAlwaysReadNow",
-                                        RewriteKeepingTheTime,
-                                        false,
-                                        20,
-                                        MovingTimes,
-                                        true,
-                                        {Changed}},
-                             WriterCase{"RewritingAnOwnProgramThroughFuse",
-                                        Rewrite,
-                                        false,
-                                        1,
-                                        Bindfs,
-                                        true,
-                                        {BeingWritten, Changed}}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, Writers,
+    ::testing::Values(
+        // The lease is asked for after the quiet time: a write during it is
+        // seen first.
+        WriterCase{"AppendingToAnOwnProgram",
+                   Append,
+                   false,
+                   512,
+                   "",
+                   false,
+                   {OpenForWriting, BeingWritten}},
+        WriterCase{"MappingAnOwnProgram",
+                   WriteThroughAMapping,
+                   false,
+                   512,
+                   "",
+                   false,
+                   {OpenForWriting, BeingWritten}},
+        WriterCase{"OpeningAnOwnProgramDuringTheRead",
+                   OpenDuringTheRead,
+                   false,
+                   512,
+                   "",
+                   false,
+                   {OpenForWriting}},
+        // Writes overlap the long read, or fall in the quiet time before it.
+        WriterCase{
+            "AppendingToAnotherUsersProgram", Append, true, 512, "", true, {Changed, BeingWritten}},
+        WriterCase{"RewritingAnotherUsersProgramKeepingItsTime",
+                   RewriteKeepingTheTime,
+                   true,
+                   512,
+                   "",
+                   true,
+                   {Changed, BeingWritten}},
+        // Writes that fall between two loads' reads.
+        WriterCase{"AppendingInBurstsToAnotherUsersProgram",
+                   AppendInBursts,
+                   true,
+                   20,
+                   "",
+                   true,
+                   {BeingWritten}},
+        WriterCase{"AppendingInBurstsToAnOwnProgram",
+                   AppendInBurstsReopening,
+                   false,
+                   20,
+                   "",
+                   true,
+                   {OpenForWriting, BeingWritten}},
+        // FUSE shows no writer to the lease, and its status of the program
+        // may be a second old.
+        WriterCase{"AppendingInBurstsToAnOwnProgramThroughFuse",
+                   AppendInBursts,
+                   false,
+                   20,
+                   Bindfs,
+                   true,
+                   {BeingWritten, Changed}},
+        // Where every look shows the present time, only the bytes read
+        // twice tell a writer at work.
+        WriterCase{"RewritingAProgramWhoseTimesAlwaysReadNow",
+                   RewriteKeepingTheTime,
+                   false,
+                   20,
+                   MovingTimes,
+                   true,
+                   {Changed}},
+        WriterCase{"RewritingAnOwnProgramThroughFuse",
+                   Rewrite,
+                   false,
+                   1,
+                   Bindfs,
+                   true,
+                   {BeingWritten, Changed}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A program modified moments ago is read once it has been left alone for the
 // quiet time; one that changes during it is refused as being written. The
@@ -602,27 +599,27 @@ TEST_P(SharedFolderLinks, AreFollowedWhenTheUserOrRootMadeThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SharedFolderLinks,
-    ::testing::Values(
-        LinkCase{"ANeighboursLinkInAWorldWritableStickyFolder", 01777, Who::Root, Who::Neighbour,
-                 "shared/job.cnc", false},
-        LinkCase{"ANeighboursLinkInAGroupWritableStickyFolder", 01770, Who::Root, Who::Neighbour,
-                 "shared/job.cnc", false},
-        LinkCase{"ANeighboursLinkInTheFolderPart", 01770, Who::Root, Who::Neighbour,
-                 "shared/job/program.cnc", false},
-        LinkCase{"ANeighboursLinkInATeamFolder", 02775, Who::Root, Who::Neighbour,
-                 "shared/job.cnc", false},
-        LinkCase{"ANeighboursLinkInAWorldWritableFolder", 0777, Who::Root, Who::Neighbour,
-                 "shared/job.cnc", false},
-        LinkCase{"ANeighboursLinkInTheirOwnStickyFolder", 01777, Who::Neighbour, Who::Neighbour,
-                 "shared/job.cnc", false},
-        LinkCase{"ANeighboursLinkInTheirDropFolder", 0755, Who::Neighbour, Who::Neighbour,
-                 "shared/job.cnc", false},
-        LinkCase{"TheUsersOwnLinkInATeamFolder", 02775, Who::Root, Who::User, "shared/job.cnc",
-                 true},
-        LinkCase{"RootsLinkInAStickyFolder", 01777, Who::Root, Who::Root, "shared/job.cnc", true},
-        // Only root writes to the folder: root gave the link its owner.
-        LinkCase{"ALinkInAFolderOnlyRootWrites", 0755, Who::Root, Who::Neighbour, "shared/job.cnc",
-                 true}),
+    ::testing::Values(LinkCase{"ANeighboursLinkInAWorldWritableStickyFolder", 01777, Who::Root,
+                               Who::Neighbour, "shared/job.cnc", false},
+                      LinkCase{"ANeighboursLinkInAGroupWritableStickyFolder", 01770, Who::Root,
+                               Who::Neighbour, "shared/job.cnc", false},
+                      LinkCase{"ANeighboursLinkInTheFolderPart", 01770, Who::Root, Who::Neighbour,
+                               "shared/job/program.cnc", false},
+                      LinkCase{"ANeighboursLinkInATeamFolder", 02775, Who::Root, Who::Neighbour,
+                               "shared/job.cnc", false},
+                      LinkCase{"ANeighboursLinkInAWorldWritableFolder", 0777, Who::Root,
+                               Who::Neighbour, "shared/job.cnc", false},
+                      LinkCase{"ANeighboursLinkInTheirOwnStickyFolder", 01777, Who::Neighbour,
+                               Who::Neighbour, "shared/job.cnc", false},
+                      LinkCase{"ANeighboursLinkInTheirDropFolder", 0755, Who::Neighbour,
+                               Who::Neighbour, "shared/job.cnc", false},
+                      LinkCase{"TheUsersOwnLinkInATeamFolder", 02775, Who::Root, Who::User,
+                               "shared/job.cnc", true},
+                      LinkCase{"RootsLinkInAStickyFolder", 01777, Who::Root, Who::Root,
+                               "shared/job.cnc", true},
+                      // Only root writes to the folder: root gave the link its owner.
+                      LinkCase{"ALinkInAFolderOnlyRootWrites", 0755, Who::Root, Who::Neighbour,
+                               "shared/job.cnc", true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The lease is asked for once the quiet time has passed: another program that

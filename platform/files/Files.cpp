@@ -4,6 +4,7 @@
 #include "FileDescriptor.h"
 #include "FileRights.h"
 #include "PathWalk.h"
+#include "ReadWrite.h"
 
 #include <cerrno>
 #include <chrono>
@@ -74,21 +75,12 @@ struct stat StatusOf(int Fd) {
     return Status;
 }
 
-// Reads from Fd's offset into Bytes until Size bytes or the end of the file:
-// how many were read. A read that a signal interrupts is asked again.
-std::size_t ReadAll(int Fd, char* Bytes, std::size_t Size) {
-    std::size_t Have = 0;
-    while (Have < Size) {
-        const ssize_t Got = ::read(Fd, Bytes + Have, Size - Have);
-        if (Got < 0 && errno == EINTR)
-            continue;
-        if (Got < 0)
-            throw EReadError(SystemErrorText(errno));
-        if (Got == 0)
-            break;
-        Have += static_cast<std::size_t>(Got);
-    }
-    return Have;
+// ReadAll, raising EReadError with the system's reason when a read fails.
+std::size_t ReadWhole(int Fd, char* Bytes, std::size_t Size) {
+    std::size_t Got = 0;
+    if (const int Error = ReadAll(Fd, Bytes, Size, Got))
+        throw EReadError(SystemErrorText(Error));
+    return Got;
 }
 
 // Whether the open file holds exactly Bytes[0, Size), read once more from its
@@ -101,7 +93,7 @@ bool ReadsTheSame(int Fd, const char* Bytes, std::size_t Size) {
         throw EReadError(SystemErrorText(errno));
     std::vector<char> Piece(1 << 16);
     for (std::size_t Done = 0;;) {
-        const std::size_t Got = ReadAll(Fd, Piece.data(), Piece.size());
+        const std::size_t Got = ReadWhole(Fd, Piece.data(), Piece.size());
         if (Got > Size - Done || std::memcmp(Piece.data(), Bytes + Done, Got) != 0)
             return false;
         Done += Got;
@@ -228,7 +220,7 @@ std::size_t ReadFileBytes(const std::string& FileName,
     // instead of never, and its new size refuses it below.
     const auto Size = static_cast<std::size_t>(Before.st_size);
     char* const Bytes = Room(Size + 1);
-    const std::size_t Have = ReadAll(File.get(), Bytes, Size + 1);
+    const std::size_t Have = ReadWhole(File.get(), Bytes, Size + 1);
 
     if (Taken == Lease::Held && !LeaseKept(File.get()))
         throw Refuse(OpenForWriting);

@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "HiddenFiles.h"
 #include "PathWalk.h"
+#include "ReadWrite.h"
 #include "SharedFolders.h"
 
 #include <algorithm>
@@ -124,7 +125,7 @@ OutputFile::OutputFile(const std::string& FileName, std::uint64_t Size, const Fi
     name_ = Target.Name;
 
     if (Target.Entry && (!S_ISREG(Target.Status.st_mode) || IsKernelInterface(Target.Entry.get())))
-        throw EFCreateError(full_path_, "Not a regular file");
+        Fail("Not a regular file");
 
     RemoveStaleHiddenFiles(folder_.get());
     if (!Target.Entry)
@@ -196,10 +197,8 @@ bool OutputFile::OpenReplacement(int Old, const struct stat& OldStatus, std::uin
         Fail(Error);
     }
     if (const int Error = TakeAttributes(Old, OldStatus, file_.get())) {
-        if (Error == EWOULDBLOCK) { // reading its inode flags would wait for a lease
-            GiveUp();
-            throw EFCreateError(full_path_, InUse);
-        }
+        if (Error == EWOULDBLOCK) // reading its inode flags would wait for a lease
+            Fail(InUse);
         if (!CannotBeTheSameFile(Error))
             Fail(Error);
         GiveUp();
@@ -218,18 +217,16 @@ void OutputFile::OpenInPlace(int Old, std::uint64_t Size) {
     way_ = Way::InPlace;
     file_.reset(::open(DescriptorPath(Old).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file_ && errno == EWOULDBLOCK)
-        throw EFCreateError(full_path_, InUse);
+        Fail(InUse);
     if (!file_)
         Fail(errno);
     // Writes to it wait as usual; only the open must not wait for a lease.
     if (::fcntl(file_.get(), F_SETFL, 0) != 0)
         Fail(errno);
-    if (const int Error = LockWhole(file_.get()); Error == EAGAIN || Error == EACCES) {
-        GiveUp();
-        throw EFCreateError(full_path_, LockedByAnother);
-    } else if (Error != 0) {
+    if (const int Error = LockWhole(file_.get()); Error == EAGAIN || Error == EACCES)
+        Fail(LockedByAnother);
+    else if (Error != 0)
         Fail(Error);
-    }
     struct stat Status {};
     if (::fstat(file_.get(), &Status) != 0)
         Fail(errno);
@@ -275,18 +272,11 @@ int OutputFile::OpenHidden() {
 }
 
 void OutputFile::Write(const char* Data, std::size_t Size) {
-    while (Size > 0) {
-        const ssize_t Written = ::write(file_.get(), Data, Size);
-        if (Written < 0 && errno == EINTR)
-            continue;
-        if (Written < 0)
-            FailWriting(errno);
-        if (Written == 0)
-            FailWriting(EIO);
-        Data += Written;
-        Size -= static_cast<std::size_t>(Written);
-        written_ += static_cast<std::uint64_t>(Written);
-    }
+    std::size_t Written = 0;
+    const int Error = WriteAll(file_.get(), Data, Size, Written);
+    written_ += Written;
+    if (Error != 0)
+        FailWriting(Error);
 }
 
 void OutputFile::Commit() {
@@ -392,8 +382,12 @@ void OutputFile::GiveUp() noexcept {
 }
 
 void OutputFile::Fail(int Error) {
+    Fail(SystemErrorText(Error));
+}
+
+void OutputFile::Fail(const std::string& Reason) {
     GiveUp();
-    throw EFCreateError(full_path_, SystemErrorText(Error));
+    throw EFCreateError(full_path_, Reason);
 }
 
 void OutputFile::FailWriting(int Error) {

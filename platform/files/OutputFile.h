@@ -139,7 +139,11 @@ private:
     int SyncFolder();
     void GiveBackRoom() noexcept;
     void GiveUp() noexcept;
+    // Every failure gives up what the save made, then raises EFCreateError
+    // with the system's reason for Error, or Reason; FailWriting raises
+    // EWriteError instead.
     [[noreturn]] void Fail(int Error);
+    [[noreturn]] void Fail(const std::string& Reason);
     [[noreturn]] void FailWriting(int Error);
 
     std::string full_path_; // the name made absolute, for messages

@@ -11,6 +11,11 @@ std::string InChild(const std::function<std::string()>& Work) {
     if (::pipe(Pipe) != 0)
         return "no pipe";
     const pid_t Child = ::fork();
+    if (Child < 0) {
+        ::close(Pipe[0]);
+        ::close(Pipe[1]);
+        return "no child";
+    }
     if (Child == 0) {
         ::close(Pipe[0]);
         const std::string Message = Work();

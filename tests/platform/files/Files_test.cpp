@@ -56,6 +56,13 @@ std::string LoadError(const std::string& FileName) {
     return "loaded";
 }
 
+// Turns the calling process (a child of InChild) into a user other than
+// root, by an id that no account has; false when it cannot.
+bool BecomeAnotherUser() {
+    static const auto Ids = UnusedIds(1);
+    return Ids && BecomeUser({(*Ids)[0], (*Ids)[0], {}});
+}
+
 TStrings OneLine() {
     TStrings List;
     List.Add("EOF");
@@ -323,7 +330,7 @@ TEST_P(Writers, RefuseTheProgramAndLeaveTheListAsItWas) {
     }
     const std::string Message =
         !Case.LoadedByAnotherUser ? LoadUntilRefused(Program, Case.EveryLoadRefused) : InChild([&] {
-            if (!BecomeUser({65534, 65534, {}}))
+            if (!BecomeAnotherUser())
                 return std::string("still root");
             return LoadUntilRefused(Program, Case.EveryLoadRefused);
         });
@@ -453,7 +460,7 @@ TEST_P(ModifiedMomentsAgo, IsLoadedWholeOnceLeftAloneOrRefused) {
         ::_exit(0);
     }
     const std::string Outcome = InChild([&] {
-        if (!BecomeUser({65534, 65534, {}}))
+        if (!BecomeAnotherUser())
             return std::string("still root");
         TStrings List;
         try {
@@ -526,7 +533,7 @@ TEST_P(RenamedOver, AProgramRenamedOverWhileItIsReadLoadsWhole) {
         return Outcome;
     };
     const std::string Outcome = !LoadedByAnotherUser ? LoadAll() : InChild([&] {
-        if (!BecomeUser({65534, 65534, {}}))
+        if (!BecomeAnotherUser())
             return std::string("still root");
         return LoadAll();
     });
@@ -663,7 +670,7 @@ TEST(Files, TheReasonIsTheOpensAlsoFromARemovedCurrentFolder) {
     WriteBytes(Dir.File("secret.cnc"), "%\nX1\n");
     ASSERT_EQ(::chmod(Dir.File("secret.cnc").c_str(), 0600), 0);
     const std::string Outcome = InChild([&] {
-        if (!BecomeUser({65534, 65534, {}}))
+        if (!BecomeAnotherUser())
             return std::string("still root");
         if (::mkdir(Dir.File("gone").c_str(), 0700) != 0 ||
             ::chdir(Dir.File("gone").c_str()) != 0 || ::rmdir(Dir.File("gone").c_str()) != 0)
@@ -704,7 +711,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CreateErrors,
 std::string SaveWithoutRights(const std::string& Target, const TempDir& Dir) {
     ::chmod(Dir.Path().c_str(), 0555);
     const std::string Message = ::geteuid() != 0 ? SaveError(OneLine(), Target) : InChild([&] {
-        if (!BecomeUser({65534, 65534, {}}))
+        if (!BecomeAnotherUser())
             return std::string("still root");
         return SaveError(OneLine(), Target);
     });

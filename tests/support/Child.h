@@ -10,8 +10,8 @@
 
 // Runs Work in a child process, so that it may give up rights or limits for
 // good, and returns the text that it returned there ("killed" when the child
-// did not end normally, "no child" when none could be made). The text comes back through writev, so
-// that Work may make write() fail.
+// did not end normally, "no child" when none could be made). The text comes
+// back through writev, so that Work may make write() fail.
 std::string InChild(const std::function<std::string()>& Work);
 
 // A user of the machine other than root, made up for a test: no entry in

@@ -9,9 +9,10 @@
 #include "Acl.h"
 #include "Child.h"
 #include "Exceptions.h"
+#include "FileRights.h"
 #include "Files.h"
+#include "OutputFile.h"
 #include "SystemCallFaults.h"
-#include "TStrings.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +39,36 @@
 
 namespace {
 
-std::string SaveError(const TStrings& List, const std::string& FileName) {
+// Saves Bytes as the file FileName: "saved", or the error's message.
+std::string SaveError(const std::string& Bytes, const std::string& FileName) {
     try {
-        List.SaveToFile(FileName);
+        OutputFile File(FileName, Bytes.size());
+        File.Write(Bytes.data(), Bytes.size());
+        File.Commit();
     } catch (const Exception& Error) {
         return Error.Message();
     }
     return "saved";
 }
 
+// The whole content of a file, as the load reads it, into storage that the
+// load asks for; Rights, when given, receives the file's rights.
+std::string Load(const std::string& FileName, FileRights* Rights = nullptr) {
+    std::string Bytes;
+    const std::size_t Read = ReadFileBytes(
+        FileName,
+        [&Bytes](std::size_t Size) {
+            Bytes.resize(Size);
+            return Bytes.data();
+        },
+        Rights);
+    Bytes.resize(Read);
+    return Bytes;
+}
+
 std::string LoadError(const std::string& FileName) {
     try {
-        TStrings().LoadFromFile(FileName);
+        Load(FileName);
     } catch (const Exception& Error) {
         return Error.Message();
     }
@@ -63,11 +82,7 @@ bool BecomeAnotherUser() {
     return Ids && BecomeUser({(*Ids)[0], (*Ids)[0], {}});
 }
 
-TStrings OneLine() {
-    TStrings List;
-    List.Add("EOF");
-    return List;
-}
+const std::string OneLine = "EOF\r\n";
 
 TEST(Files, ExpandFileNameMakesANameAbsoluteAgainstTheCurrentFolder) {
     const std::string Cwd = std::filesystem::current_path().string();
@@ -270,21 +285,17 @@ void PrintTo(const WriterCase& Case, std::ostream* Out) {
 }
 
 // Loads the program until a load is refused: its message, "loaded" when none
-// was, or what went wrong besides. A refused load leaves the list as it was.
-// A writer that never ends is seen by every load: then the first load that is
-// not refused ends the tries, "loaded", and three refusals are enough.
+// was, or what went wrong besides. A writer that never ends is seen by every load: then the first
+// load that is not refused ends the tries, "loaded", and three refusals are enough.
 std::string LoadUntilRefused(const std::string& Program, bool EveryLoadRefused) {
     std::string Outcome = "loaded";
     for (int Attempt = 0; Attempt < (EveryLoadRefused ? 3 : 20); ++Attempt) {
-        TStrings List;
-        List.Add("kept");
         try {
-            List.LoadFromFile(Program);
+            Load(Program);
             if (EveryLoadRefused)
                 return "loaded";
         } catch (const EFOpenError& Error) {
-            Outcome = List.Count() == 1 && List.Strings(0) == "kept" ? Error.Message()
-                                                                     : "the list changed";
+            Outcome = Error.Message();
             if (!EveryLoadRefused)
                 return Outcome;
         }
@@ -342,12 +353,9 @@ TEST_P(Writers, RefuseTheProgramAndLeaveTheListAsItWas) {
         Expected.push_back("Cannot open file \"" + Program + "\". " + Reason);
     EXPECT_NE(std::find(Expected.begin(), Expected.end(), Message), Expected.end()) << Message;
     // Once the writer is done, the same program loads, whole.
-    TStrings List;
-    List.LoadFromFile(Program);
     const std::string Content = ReadBytes(Written);
-    EXPECT_EQ(List.Count(),
-              std::count(Content.begin(), Content.end(), '\n') + (Content.back() == '\n' ? 0 : 1));
-    EXPECT_GE(List.Count(), 1 + Case.Blocks * 4096);
+    EXPECT_TRUE(Load(Program) == Content) << "the program as it stands";
+    EXPECT_GE(Content.size(), ProgramOf(Case.Blocks).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -462,17 +470,15 @@ TEST_P(ModifiedMomentsAgo, IsLoadedWholeOnceLeftAloneOrRefused) {
     const std::string Outcome = InChild([&] {
         if (!BecomeAnotherUser())
             return std::string("still root");
-        TStrings List;
         try {
-            List.LoadFromFile(Program);
+            return "loaded " + std::to_string(Load(Program).size()) + " bytes";
         } catch (const Exception& Error) {
             return Error.Message();
         }
-        return "loaded " + std::to_string(List.Count()) + " lines";
     });
     ::waitpid(Other, nullptr, 0);
     EXPECT_EQ(Outcome, GetParam().Outcome == "loaded"
-                           ? "loaded " + std::to_string(1 + 20 * 4096) + " lines"
+                           ? "loaded " + std::to_string(ProgramOf(20).size()) + " bytes"
                            : "Cannot open file \"" + Program + "\". " + GetParam().Outcome);
 }
 
@@ -521,10 +527,8 @@ TEST_P(RenamedOver, AProgramRenamedOverWhileItIsReadLoadsWhole) {
     const auto LoadAll = [&] {
         std::string Outcome = "loaded";
         for (int Attempt = 0; Attempt < 10 && Outcome == "loaded"; ++Attempt) {
-            TStrings List;
             try {
-                List.LoadFromFile(Program);
-                if (List.Count() != 1 + 512 * 4096 || List.Strings(1) != "G1 X1.000 Y2.000")
+                if (Load(Program) != Content)
                     Outcome = "loaded wrongly";
             } catch (const EFOpenError& Error) {
                 Outcome = Error.Message();
@@ -692,7 +696,7 @@ TEST_P(CreateErrors, NameTheFullPathAndLeaveNothingBehind) {
     TempDir Dir;
     std::filesystem::create_directory(Dir.Path() / "folder.dxf");
     const std::string Target = GetParam().Target.empty() ? "" : Dir.File(GetParam().Target);
-    EXPECT_EQ(SaveError(OneLine(), Target),
+    EXPECT_EQ(SaveError(OneLine, Target),
               "Cannot create file \"" + Target + "\". " + GetParam().Reason);
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"folder.dxf"});
 }
@@ -710,10 +714,10 @@ INSTANTIATE_TEST_SUITE_P(Files, CreateErrors,
 // the folder and the file made read-only.
 std::string SaveWithoutRights(const std::string& Target, const TempDir& Dir) {
     ::chmod(Dir.Path().c_str(), 0555);
-    const std::string Message = ::geteuid() != 0 ? SaveError(OneLine(), Target) : InChild([&] {
+    const std::string Message = ::geteuid() != 0 ? SaveError(OneLine, Target) : InChild([&] {
         if (!BecomeAnotherUser())
             return std::string("still root");
-        return SaveError(OneLine(), Target);
+        return SaveError(OneLine, Target);
     });
     ::chmod(Dir.Path().c_str(), 0755);
     return Message;
@@ -734,7 +738,7 @@ TEST(Files, ARelativeTargetIsNamedByItsFullPath) {
     TempDir Dir;
     const auto Cwd = std::filesystem::current_path();
     std::filesystem::current_path(Dir.Path());
-    const std::string Message = SaveError(OneLine(), "missing/x.dxf");
+    const std::string Message = SaveError(OneLine, "missing/x.dxf");
     std::filesystem::current_path(Cwd);
     EXPECT_EQ(Message, "Cannot create file \"" + Dir.File("missing/x.dxf") +
                            "\". No such file or directory");
@@ -744,7 +748,7 @@ TEST(Files, AnExistingFileIsReplacedKeepingItsRights) {
     TempDir Dir;
     WriteBytes(Dir.File("part.dxf"), "an older and longer drawing");
     ::chmod(Dir.File("part.dxf").c_str(), 0640);
-    OneLine().SaveToFile(Dir.File("part.dxf"));
+    ASSERT_EQ(SaveError(OneLine, Dir.File("part.dxf")), "saved");
     EXPECT_EQ(ReadBytes(Dir.File("part.dxf")), "EOF\r\n");
     struct stat Status {};
     ASSERT_EQ(::stat(Dir.File("part.dxf").c_str(), &Status), 0);
@@ -756,7 +760,7 @@ TEST(Files, SavingThroughASymbolicLinkReplacesTheFileItNames) {
     TempDir Dir;
     WriteBytes(Dir.File("real.dxf"), "old");
     std::filesystem::create_symlink(Dir.File("real.dxf"), Dir.File("link.dxf"));
-    OneLine().SaveToFile(Dir.File("link.dxf"));
+    ASSERT_EQ(SaveError(OneLine, Dir.File("link.dxf")), "saved");
     EXPECT_TRUE(std::filesystem::is_symlink(Dir.File("link.dxf")));
     EXPECT_EQ(ReadBytes(Dir.File("real.dxf")), "EOF\r\n");
 }
@@ -772,10 +776,7 @@ TEST(Files, AFileSizeLimitRefusesTheSaveBeforeItsFirstByte) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit Limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &Limit);
-        TStrings Document;
-        for (int I = 0; I < 100000; ++I)
-            Document.Add("12.345");
-        return SaveError(Document, Target);
+        return SaveError(std::string(800000, '1'), Target);
     });
 
     EXPECT_EQ(Message, "Cannot create file \"" + Target + "\". File too large");
@@ -810,18 +811,18 @@ TEST(Files, TheLoadTellsTheProgramsOwnerGroupRightsAndAcl) {
     struct stat Status {};
     ASSERT_EQ(::stat(Program.c_str(), &Status), 0);
 
-    TStrings List;
-    List.LoadFromFile(Program);
-    EXPECT_EQ(List.LoadedRights().Owner, Status.st_uid);
-    EXPECT_EQ(List.LoadedRights().Group, Status.st_gid);
-    EXPECT_EQ(List.LoadedRights().Mode, 0640u); // the group bits are the mask
-    EXPECT_EQ(List.LoadedRights().Acl, Acl);
+    FileRights Rights;
+    Load(Program, &Rights);
+    EXPECT_EQ(Rights.Owner, Status.st_uid);
+    EXPECT_EQ(Rights.Group, Status.st_gid);
+    EXPECT_EQ(Rights.Mode, 0640u); // the group bits are the mask
+    EXPECT_EQ(Rights.Acl, Acl);
 
     ASSERT_EQ(::removexattr(Program.c_str(), "system.posix_acl_access"), 0);
     ASSERT_EQ(::chmod(Program.c_str(), 0604), 0);
-    List.LoadFromFile(Program);
-    EXPECT_EQ(List.LoadedRights().Mode, 0604u);
-    EXPECT_EQ(List.LoadedRights().Acl, "");
+    Load(Program, &Rights);
+    EXPECT_EQ(Rights.Mode, 0604u);
+    EXPECT_EQ(Rights.Acl, "");
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 #include "HiddenFiles.h"
 #include "OutputFile.h"
 #include "SystemCallFaults.h"
-#include "TStrings.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -81,12 +80,13 @@ const TestUser& Saver() {
 const std::string Drawing = "0\r\nSECTION\r\n";
 const std::string Before = "the drawing of yesterday\r\n";
 
+// Saves Drawing as Target, made from a program of Program's rights: "saved",
+// or the error's message.
 std::string Save(const std::string& Target, const FileRights& Program = {}) {
-    TStrings Document;
-    Document.Add("0");
-    Document.Add("SECTION");
     try {
-        Document.SaveToFile(Target, Program);
+        OutputFile File(Target, Drawing.size(), Program);
+        File.Write(Drawing.data(), Drawing.size());
+        File.Commit();
     } catch (const Exception& Error) {
         return Error.Message();
     }
@@ -952,13 +952,20 @@ TEST(OutputFile, ATeamConvertsEachOthersProgramsInItsFolder) {
                 if (!BecomeUser(*Member))
                     return std::string("still root");
                 ::umask(002);
-                TStrings Loaded;
+                FileRights Rights;
                 try {
-                    Loaded.LoadFromFile(Program);
+                    std::string Bytes;
+                    ReadFileBytes(
+                        Program,
+                        [&Bytes](std::size_t Size) {
+                            Bytes.resize(Size);
+                            return Bytes.data();
+                        },
+                        &Rights);
                 } catch (const Exception& Error) {
                     return Error.Message();
                 }
-                return Save(Target, Loaded.LoadedRights());
+                return Save(Target, Rights);
             });
             EXPECT_EQ(Message, "saved") << "mode " << std::oct << Mode;
             EXPECT_EQ(ReadBytes(Target), Drawing);

@@ -1,5 +1,6 @@
-// quellor-save-once: saves a small drawing through TStrings::SaveToFile, for
-// the test that kills a save at each of its system calls.
+// quellor-save-once: saves a small drawing through OutputFile, as the line
+// buffer saves one, for the test that kills a save at each of its system
+// calls.
 //
 //   quellor-save-once [--no-unnamed-files] FILE
 //
@@ -9,8 +10,8 @@
 // unnamed files (O_TMPFILE).
 
 #include "Exceptions.h"
+#include "OutputFile.h"
 #include "SystemCallFaults.h"
-#include "TStrings.h"
 
 #include <cstdio>
 #include <string>
@@ -27,16 +28,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot refuse unnamed files here\n");
         return 2;
     }
-    TStrings Drawing;
-    for (int Line = 0; Line < 1000; ++Line) {
-        Drawing.Add("LINE");
-        Drawing.Add(std::to_string(Line));
-    }
-    Drawing.Add("EOF");
+    std::string Drawing;
+    for (int Line = 0; Line < 1000; ++Line)
+        Drawing += "LINE\r\n" + std::to_string(Line) + "\r\n";
+    Drawing += "EOF\r\n";
 
     (void)!::write(1, "saving\n", 7);
     try {
-        Drawing.SaveToFile(argv[argc - 1]);
+        OutputFile File(argv[argc - 1], Drawing.size());
+        File.Write(Drawing.data(), Drawing.size());
+        File.Commit();
     } catch (const Exception& Error) {
         std::printf("%s\n", Error.Message().c_str());
         return 1;

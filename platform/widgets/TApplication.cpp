@@ -1,6 +1,5 @@
 #include "TApplication.h"
 
-#include "Exceptions.h"
 #include "Messages.h"
 #include "TForm.h"
 

@@ -8,19 +8,6 @@
 
 struct FileRights;
 
-// The full path of FileName: made absolute against the current folder, with
-// "." and ".." parts resolved. An empty name stays empty.
-std::string ExpandFileName(const std::string& FileName);
-
-// The system's own words for an errno value, such as "No such file or directory".
-std::string SystemErrorText(int Error);
-
-// Whether the open file Fd (O_PATH will do) lies on a file system through
-// which the kernel shows and takes its own state, such as /proc and /sys: its
-// files are regular in name only, with a size that is not their content, and
-// writing one changes the kernel's state.
-bool IsKernelInterface(int Fd);
-
 // The whole content of a regular file, loaded whole or not at all.
 //
 // The name is walked by descriptors as the save walks it (PathWalk.h): every

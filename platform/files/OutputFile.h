@@ -1,17 +1,12 @@
 #pragma once
 
-#include "FileDescriptor.h"
 #include "FileRights.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
+#include <memory>
 
-#include <sys/types.h>
-
-struct stat;
 
 // A file being saved under a name: the drawing made from a program.
 //
@@ -120,46 +115,7 @@ public:
     void Commit();
 
 private:
-    // What the save does to the name.
-    enum class Way {
-        New,         // the name was free: a new file takes it, if it still is
-        Replacement, // a new file is renamed over the old one
-        InPlace,     // the old file itself is written
-    };
-
-    void Decide(const struct stat& FolderStatus, int Old, const struct stat& OldStatus,
-                const FileRights& Program, std::uint64_t Size);
-    void OpenNew(Way Chosen, const FileRights& Program, std::uint64_t Size);
-    bool OpenReplacement(int Old, const struct stat& OldStatus, std::uint64_t Size);
-    void OpenInPlace(int Old, std::uint64_t Size);
-    int OpenUnnamedOrHidden();
-    int OpenHidden();
-    int TakeName();
-    int LinkToHiddenName();
-    int SyncFolder();
-    void GiveBackRoom() noexcept;
-    void GiveUp() noexcept;
-    // Every failure gives up what the save made, then raises EFCreateError
-    // with the system's reason for Error, or Reason; FailWriting raises
-    // EWriteError instead.
-    [[noreturn]] void Fail(int Error);
-    [[noreturn]] void Fail(const std::string& Reason);
-    [[noreturn]] void FailWriting(int Error);
-
-    std::string full_path_; // the name made absolute, for messages
-    FileDescriptor folder_; // O_PATH descriptor of the folder that holds name_
-    std::string name_;      // the entry in folder_ that is saved
-    FileDescriptor file_;
-    Way way_ = Way::InPlace;
-    std::uint64_t written_ = 0; // bytes written so far, the length of a file written in place
-    std::string hidden_name_;   // a name in folder_ that the new file has until it takes name_
-    bool owns_name_ = false;    // name_ is the new file's, and goes with it when the save fails
-    dev_t own_device_ = 0;      // the new file, told apart from what may take its name
-    ino_t own_inode_ = 0;
-
-    // A file written in place: the room that its reservation may have taken
-    // beyond what the old file held, to be given back should the save stop.
-    bool reserved_ = false;
-    off_t old_size_ = 0;
-    std::vector<std::pair<off_t, off_t>> old_holes_; // [start, end) within the reserved room
+    // The save as this system makes it.
+    class Save;
+    std::unique_ptr<Save> save_;
 };

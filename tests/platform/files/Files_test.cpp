@@ -9,6 +9,7 @@
 #include "Acl.h"
 #include "Child.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "FileRights.h"
 #include "Files.h"
 #include "OutputFile.h"

@@ -1,17 +1,22 @@
 #include "OutputFile.h"
 
 #include "Exceptions.h"
+#include "FileDescriptor.h"
+#include "FileNames.h"
+#include "KernelFiles.h"
 #include "FileAttributes.h"
-#include "Files.h"
 #include "HiddenFiles.h"
 #include "PathWalk.h"
 #include "ReadWrite.h"
 #include "SharedFolders.h"
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -116,7 +121,64 @@ int FlushFolder(int Folder, int File) {
 
 } // namespace
 
-OutputFile::OutputFile(const std::string& FileName, std::uint64_t Size, const FileRights& Program)
+// The save of one file, as OutputFile.h says: the state of the file that is
+// written and of the names that it has.
+class OutputFile::Save {
+public:
+    Save(const std::string& FileName, std::uint64_t Size, const FileRights& Program);
+    Save(const Save&) = delete;
+    Save& operator=(const Save&) = delete;
+    ~Save();
+
+    void Write(const char* Data, std::size_t Size);
+    void Commit();
+
+private:
+    // What the save does to the name.
+    enum class Way {
+        New,         // the name was free: a new file takes it, if it still is
+        Replacement, // a new file is renamed over the old one
+        InPlace,     // the old file itself is written
+    };
+
+    void Decide(const struct stat& FolderStatus, int Old, const struct stat& OldStatus,
+                const FileRights& Program, std::uint64_t Size);
+    void OpenNew(Way Chosen, const FileRights& Program, std::uint64_t Size);
+    bool OpenReplacement(int Old, const struct stat& OldStatus, std::uint64_t Size);
+    void OpenInPlace(int Old, std::uint64_t Size);
+    int OpenUnnamedOrHidden();
+    int OpenHidden();
+    int TakeName();
+    int LinkToHiddenName();
+    int SyncFolder();
+    void GiveBackRoom() noexcept;
+    void GiveUp() noexcept;
+    // Every failure gives up what the save made, then raises EFCreateError
+    // with the system's reason for Error, or Reason; FailWriting raises
+    // EWriteError instead.
+    [[noreturn]] void Fail(int Error);
+    [[noreturn]] void Fail(const std::string& Reason);
+    [[noreturn]] void FailWriting(int Error);
+
+    std::string full_path_; // the name made absolute, for messages
+    FileDescriptor folder_; // O_PATH descriptor of the folder that holds name_
+    std::string name_;      // the entry in folder_ that is saved
+    FileDescriptor file_;
+    Way way_ = Way::InPlace;
+    std::uint64_t written_ = 0; // bytes written so far, the length of a file written in place
+    std::string hidden_name_;   // a name in folder_ that the new file has until it takes name_
+    bool owns_name_ = false;    // name_ is the new file's, and goes with it when the save fails
+    dev_t own_device_ = 0;      // the new file, told apart from what may take its name
+    ino_t own_inode_ = 0;
+
+    // A file written in place: the room that its reservation may have taken
+    // beyond what the old file held, to be given back should the save stop.
+    bool reserved_ = false;
+    off_t old_size_ = 0;
+    std::vector<std::pair<off_t, off_t>> old_holes_; // [start, end) within the reserved room
+};
+
+OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const FileRights& Program)
     : full_path_(ExpandFileName(FileName)) {
     PathEnd Target;
     if (const int Error = WalkPath(FileName, Target))
@@ -134,13 +196,13 @@ OutputFile::OutputFile(const std::string& FileName, std::uint64_t Size, const Fi
         Decide(Target.FolderStatus, Target.Entry.get(), Target.Status, Program, Size);
 }
 
-OutputFile::~OutputFile() {
+OutputFile::Save::~Save() {
     GiveUp();
 }
 
 // Chooses how an existing regular file Old is saved, and opens what is
 // written.
-void OutputFile::Decide(const struct stat& FolderStatus, int Old, const struct stat& OldStatus,
+void OutputFile::Save::Decide(const struct stat& FolderStatus, int Old, const struct stat& OldStatus,
                         const FileRights& Program, std::uint64_t Size) {
     const uid_t User = ::geteuid();
     const bool Own = OldStatus.st_uid == User;
@@ -174,7 +236,7 @@ void OutputFile::Decide(const struct stat& FolderStatus, int Old, const struct s
 
 // A new file of the user's with the program's rights, for a free name or in
 // place of a file that a neighbour may have planted.
-void OutputFile::OpenNew(Way Chosen, const FileRights& Program, std::uint64_t Size) {
+void OutputFile::Save::OpenNew(Way Chosen, const FileRights& Program, std::uint64_t Size) {
     way_ = Chosen;
     if (const int Error = OpenUnnamedOrHidden())
         Fail(Error);
@@ -189,7 +251,7 @@ void OutputFile::OpenNew(Way Chosen, const FileRights& Program, std::uint64_t Si
 // take Old's attributes for this user. A file system that fails while they
 // are copied (no room, an I/O error) fails the save instead: writing Old in
 // place on it could lose Old.
-bool OutputFile::OpenReplacement(int Old, const struct stat& OldStatus, std::uint64_t Size) {
+bool OutputFile::Save::OpenReplacement(int Old, const struct stat& OldStatus, std::uint64_t Size) {
     way_ = Way::Replacement;
     if (const int Error = OpenUnnamedOrHidden()) {
         if (NoRightToWrite(Error))
@@ -213,7 +275,7 @@ bool OutputFile::OpenReplacement(int Old, const struct stat& OldStatus, std::uin
 // its name may lead elsewhere by now. No byte of it changes before the file
 // is locked against other saves and Size bytes of room are reserved; it is
 // cut to its new length only in Commit.
-void OutputFile::OpenInPlace(int Old, std::uint64_t Size) {
+void OutputFile::Save::OpenInPlace(int Old, std::uint64_t Size) {
     way_ = Way::InPlace;
     file_.reset(::open(DescriptorPath(Old).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file_ && errno == EWOULDBLOCK)
@@ -240,7 +302,7 @@ void OutputFile::OpenInPlace(int Old, std::uint64_t Size) {
 // Makes the new file, unnamed where the file system can, else under a fresh
 // hidden name; readable by the user alone until it has its rights. The errno
 // value on failure.
-int OutputFile::OpenUnnamedOrHidden() {
+int OutputFile::Save::OpenUnnamedOrHidden() {
     file_.reset(::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (!file_) {
         if (const int Error = errno; !NoUnnamedFiles(Error))
@@ -256,7 +318,7 @@ int OutputFile::OpenUnnamedOrHidden() {
     return 0;
 }
 
-int OutputFile::OpenHidden() {
+int OutputFile::Save::OpenHidden() {
     for (int Attempt = 0; Attempt < Attempts; ++Attempt) {
         hidden_name_ = RandomHiddenName();
         file_.reset(::openat(folder_.get(), hidden_name_.c_str(),
@@ -271,7 +333,7 @@ int OutputFile::OpenHidden() {
     return Error;
 }
 
-void OutputFile::Write(const char* Data, std::size_t Size) {
+void OutputFile::Save::Write(const char* Data, std::size_t Size) {
     std::size_t Written = 0;
     const int Error = WriteAll(file_.get(), Data, Size, Written);
     written_ += Written;
@@ -279,7 +341,7 @@ void OutputFile::Write(const char* Data, std::size_t Size) {
         FailWriting(Error);
 }
 
-void OutputFile::Commit() {
+void OutputFile::Save::Commit() {
     if (way_ == Way::InPlace && ::ftruncate(file_.get(), static_cast<off_t>(written_)) != 0)
         FailWriting(errno);
     reserved_ = false; // the file holds the whole new content and nothing past it
@@ -299,7 +361,7 @@ void OutputFile::Commit() {
 // Gives the new file the drawing's name: a new drawing only while the name is
 // still free, a replacement over the old file. The errno value on failure,
 // EEXIST when a new drawing's name has been taken meanwhile.
-int OutputFile::TakeName() {
+int OutputFile::Save::TakeName() {
     if (way_ == Way::Replacement) {
         if (hidden_name_.empty())
             if (const int Error = LinkToHiddenName())
@@ -327,7 +389,7 @@ int OutputFile::TakeName() {
     return 0;
 }
 
-int OutputFile::LinkToHiddenName() {
+int OutputFile::Save::LinkToHiddenName() {
     for (int Attempt = 0; Attempt < Attempts; ++Attempt) {
         std::string Name = RandomHiddenName();
         if (::linkat(AT_FDCWD, DescriptorPath(file_.get()).c_str(), folder_.get(), Name.c_str(),
@@ -347,7 +409,7 @@ int OutputFile::LinkToHiddenName() {
 // the old file beyond the bytes written are punched again, and the file is
 // cut to its own length, which drops what lies beyond its end; every byte is
 // kept.
-void OutputFile::GiveBackRoom() noexcept {
+void OutputFile::Save::GiveBackRoom() noexcept {
     for (const auto& [Start, End] : old_holes_) {
         const off_t From = std::max(Start, static_cast<off_t>(written_));
         if (From < End)
@@ -361,7 +423,7 @@ void OutputFile::GiveBackRoom() noexcept {
 // Leaves the folder as the save found it, as far as it can: what the new file
 // took is given back, and a name that it took goes again, if it still names
 // the new file. Keeps errno.
-void OutputFile::GiveUp() noexcept {
+void OutputFile::Save::GiveUp() noexcept {
     const int Error = errno;
     if (file_ && reserved_)
         GiveBackRoom();
@@ -381,16 +443,29 @@ void OutputFile::GiveUp() noexcept {
     errno = Error;
 }
 
-void OutputFile::Fail(int Error) {
+void OutputFile::Save::Fail(int Error) {
     Fail(SystemErrorText(Error));
 }
 
-void OutputFile::Fail(const std::string& Reason) {
+void OutputFile::Save::Fail(const std::string& Reason) {
     GiveUp();
     throw EFCreateError(full_path_, Reason);
 }
 
-void OutputFile::FailWriting(int Error) {
+void OutputFile::Save::FailWriting(int Error) {
     GiveUp();
     throw EWriteError(SystemErrorText(Error));
+}
+
+OutputFile::OutputFile(const std::string& FileName, std::uint64_t Size, const FileRights& Program)
+    : save_(std::make_unique<Save>(FileName, Size, Program)) {}
+
+OutputFile::~OutputFile() = default;
+
+void OutputFile::Write(const char* Data, std::size_t Size) {
+    save_->Write(Data, Size);
+}
+
+void OutputFile::Commit() {
+    save_->Commit();
 }

@@ -2,40 +2,23 @@
 
 #include "Exceptions.h"
 #include "FileDescriptor.h"
+#include "FileNames.h"
 #include "FileRights.h"
+#include "KernelFiles.h"
 #include "PathWalk.h"
 #include "ReadWrite.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
-
-std::string ExpandFileName(const std::string& FileName) {
-    if (FileName.empty())
-        return FileName;
-    std::error_code Ignored;
-    std::filesystem::path Absolute = std::filesystem::absolute(FileName, Ignored);
-    if (Absolute.empty())
-        return FileName;
-    return Absolute.lexically_normal().string();
-}
-
-std::string SystemErrorText(int Error) {
-    return std::generic_category().message(Error);
-}
 
 namespace {
 
@@ -159,30 +142,6 @@ FileDescriptor OpenJudged(const std::string& FileName) {
 }
 
 } // namespace
-
-bool IsKernelInterface(int Fd) {
-    struct statfs FileSystem {};
-    if (::fstatfs(Fd, &FileSystem) != 0)
-        return false;
-    switch (FileSystem.f_type) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case SELINUX_MAGIC:
-    case SMACK_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case BPF_FS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case EFIVARFS_MAGIC:
-    case BINFMTFS_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
 
 std::size_t ReadFileBytes(const std::string& FileName,
                           const std::function<char*(std::size_t Size)>& Room, FileRights* Rights) {

@@ -19,7 +19,9 @@ struct FileRights;
 // that may not be followed); is no regular file (a folder, a FIFO or a
 // device, which could block or never end, or a file of /proc, /sys and the
 // like, whose size is not its content); is open for writing in another
-// program; or is being written or changes while it is read:
+// program, or held under another program's write lease, which the open does
+// not wait for ("The file is in use by another program"); or is being
+// written or changes while it is read:
 // - a file that the user owns is read under a read lease, which refuses a file
 //   that another program holds open for writing on this machine (also through
 //   a shared mapping) and one opened for writing during the read;

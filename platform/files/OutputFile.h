@@ -4,9 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <memory>
-
+#include <string>
 
 // A file being saved under a name: the drawing made from a program.
 //

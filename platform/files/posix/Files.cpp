@@ -112,6 +112,8 @@ bool LeaseKept(int Fd) {
 const char* const OpenForWriting = "The file is open for writing in another program";
 const char* const BeingWritten = "The file is being written by another program";
 const char* const Changed = "The file changed while it was read";
+// An open of a file under another program's write lease, without waiting.
+const char* const InUse = "The file is in use by another program";
 
 // The file that FileName names, opened for reading once every link on the
 // way and the file itself are judged; EFOpenError when it may not be read.
@@ -136,6 +138,8 @@ FileDescriptor OpenJudged(const std::string& FileName) {
     // keeps open() from waiting, should it ever meet a FIFO or a lease.
     FileDescriptor File(::open(DescriptorPath(Path.Entry.get()).c_str(),
                                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!File && errno == EWOULDBLOCK)
+        throw Refuse(InUse);
     if (!File)
         throw Refuse(SystemErrorText(errno));
     return File;

@@ -1,19 +1,19 @@
 #include "OutputFile.h"
 
 #include "Exceptions.h"
+#include "FileAttributes.h"
 #include "FileDescriptor.h"
 #include "FileNames.h"
-#include "KernelFiles.h"
-#include "FileAttributes.h"
 #include "HiddenFiles.h"
+#include "KernelFiles.h"
 #include "PathWalk.h"
 #include "ReadWrite.h"
 #include "SharedFolders.h"
 
 #include <algorithm>
-#include <memory>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,10 +66,9 @@ bool RoomReported(int File, std::uint64_t Size) {
 }
 
 // Reserves Size bytes from the start of File without changing its size: 0,
-// or the errno value. A reservation that keeps the size is not held against
-// the process's file size limit, which would stop the write half way: that
-// is checked here. Where the file system cannot reserve, the room that it
-// reports is checked instead.
+// EOPNOTSUPP where the file system cannot reserve, or the errno value. A
+// reservation that keeps the size is not held against the process's file
+// size limit, which would stop the write half way: that is checked here.
 int Reserve(int File, std::uint64_t Size) {
     if (Size == 0)
         return 0;
@@ -81,10 +80,15 @@ int Reserve(int File, std::uint64_t Size) {
     do
         Result = ::fallocate(File, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(Size));
     while (Result != 0 && errno == EINTR);
-    if (Result == 0)
-        return 0;
-    if (errno != EOPNOTSUPP)
-        return errno;
+    return Result == 0 ? 0 : errno;
+}
+
+// Reserve, or where the file system cannot reserve, the room that it reports
+// checked instead: ENOSPC when it is short.
+int ReserveOrCheck(int File, std::uint64_t Size) {
+    const int Error = Reserve(File, Size);
+    if (Error != EOPNOTSUPP)
+        return Error;
     return RoomReported(File, Size) ? 0 : ENOSPC;
 }
 
@@ -107,13 +111,16 @@ std::vector<std::pair<off_t, off_t>> HolesBefore(int File, off_t End) {
 }
 
 // A folder's flush: the names in it reach the disk. A folder that the user
-// may write to but not read cannot be opened to be flushed: then the whole
-// file system that File is on is. A file system that cannot flush a folder
-// (EINVAL) keeps nothing back.
+// may write to but not read (a drop box) cannot be opened to be flushed:
+// File, which has just taken its name there, is flushed once more, which on
+// a journalling file system (ext4, xfs, btrfs) brings its name with it;
+// elsewhere the name may not outlive a power loss. (Flushing the whole file
+// system instead would wait for every other program's data.) A file system
+// that cannot flush a folder (EINVAL) keeps nothing back.
 int FlushFolder(int Folder, int File) {
     const FileDescriptor Listing(::openat(Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!Listing)
-        return ::syncfs(File) == 0 ? 0 : errno;
+        return ::fsync(File) == 0 ? 0 : errno;
     if (::fsync(Listing.get()) == 0 || errno == EINVAL)
         return 0;
     return errno;
@@ -141,16 +148,22 @@ private:
         InPlace,     // the old file itself is written
     };
 
-    void Decide(const struct stat& FolderStatus, int Old, const struct stat& OldStatus,
-                const FileRights& Program, std::uint64_t Size);
+    // The regular file that the name leads to, as the walk judged it.
+    struct Existing {
+        int Entry; // O_PATH descriptor
+        const struct stat& Status;
+        const struct stat& FolderStatus;
+    };
+
+    void Decide(const Existing& Old, const FileRights& Program, std::uint64_t Size);
     void OpenNew(Way Chosen, const FileRights& Program, std::uint64_t Size);
-    bool OpenReplacement(int Old, const struct stat& OldStatus, std::uint64_t Size);
-    void OpenInPlace(int Old, std::uint64_t Size);
+    void ReplaceWithNew(const Existing& Old, const FileRights& Program, std::uint64_t Size);
+    bool OpenReplacement(const Existing& Old, std::uint64_t Size);
+    void OpenInPlace(const Existing& Old, const FileRights& Program, std::uint64_t Size);
     int OpenUnnamedOrHidden();
     int OpenHidden();
     int TakeName();
     int LinkToHiddenName();
-    int SyncFolder();
     void GiveBackRoom() noexcept;
     void GiveUp() noexcept;
     // Every failure gives up what the save made, then raises EFCreateError
@@ -174,7 +187,6 @@ private:
     // A file written in place: the room that its reservation may have taken
     // beyond what the old file held, to be given back should the save stop.
     bool reserved_ = false;
-    off_t old_size_ = 0;
     std::vector<std::pair<off_t, off_t>> old_holes_; // [start, end) within the reserved room
 };
 
@@ -193,7 +205,7 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
     if (!Target.Entry)
         OpenNew(Way::New, Program, Size);
     else
-        Decide(Target.FolderStatus, Target.Entry.get(), Target.Status, Program, Size);
+        Decide({Target.Entry.get(), Target.Status, Target.FolderStatus}, Program, Size);
 }
 
 OutputFile::Save::~Save() {
@@ -202,63 +214,64 @@ OutputFile::Save::~Save() {
 
 // Chooses how an existing regular file Old is saved, and opens what is
 // written.
-void OutputFile::Save::Decide(const struct stat& FolderStatus, int Old, const struct stat& OldStatus,
-                        const FileRights& Program, std::uint64_t Size) {
-    const uid_t User = ::geteuid();
-    const bool Own = OldStatus.st_uid == User;
-    // A file of the user's with one link: no neighbour can have made it.
-    if (Own && OldStatus.st_nlink == 1) {
-        const bool Writable = (OldStatus.st_mode & S_IWUSR) || User == 0;
-        if (!Writable || !OpenReplacement(Old, OldStatus, Size))
-            OpenInPlace(Old, Size);
-        return;
-    }
-    if (!OthersMayWrite(FolderStatus)) {
-        OpenInPlace(Old, Size);
-        return;
-    }
-    // Another user's file, or a second name of some file, where a neighbour
-    // may have planted it: it is handed the drawing only when that shows
-    // nobody anything that the program hides from them.
-    if (!Own && OldStatus.st_nlink == 1) {
-        FileRights Existing;
-        if (const int Error = ReadRights(Old, OldStatus, Existing))
+void OutputFile::Save::Decide(const Existing& Old, const FileRights& Program, std::uint64_t Size) {
+    // Where others may write, whatever the name leads to may have been put
+    // there by a neighbour: planted, linked, or renamed from another name in
+    // the folder, also a file of the user's own. It keeps what it is only when
+    // that shows nobody anything that the program hides from them.
+    if (OthersMayWrite(Old.FolderStatus)) {
+        FileRights Rights;
+        if (const int Error = ReadRights(Old.Entry, Old.Status, Rights))
             Fail(Error);
-        if (ReadersWithin(Existing, Program)) {
-            OpenInPlace(Old, Size);
+        if (Old.Status.st_nlink != 1 || !ReadersWithin(Rights, Program)) {
+            ReplaceWithNew(Old, Program, Size);
             return;
         }
     }
-    if (!MayReplaceIn(folder_.get(), FolderStatus, OldStatus))
-        Fail(EACCES);
-    OpenNew(Way::Replacement, Program, Size);
+    // A file of the user's with one link is replaced by one that is the same
+    // file to the user.
+    const uid_t User = ::geteuid();
+    const bool Writable = (Old.Status.st_mode & S_IWUSR) || User == 0;
+    if (Old.Status.st_uid == User && Old.Status.st_nlink == 1 && Writable &&
+        OpenReplacement(Old, Size))
+        return;
+    OpenInPlace(Old, Program, Size);
 }
 
-// A new file of the user's with the program's rights, for a free name or in
-// place of a file that a neighbour may have planted.
+// A new drawing of the user's with the program's rights, for a free name.
 void OutputFile::Save::OpenNew(Way Chosen, const FileRights& Program, std::uint64_t Size) {
     way_ = Chosen;
     if (const int Error = OpenUnnamedOrHidden())
         Fail(Error);
     if (const int Error = GiveRightsOf(Program, file_.get()))
         Fail(Error);
-    if (const int Error = Reserve(file_.get(), Size))
+    if (const int Error = ReserveOrCheck(file_.get(), Size))
         Fail(Error);
 }
 
-// Opens the new file that replaces Old; false when the file is to be written
-// in place instead: the folder may not be written, or the new file cannot
-// take Old's attributes for this user. A file system that fails while they
-// are copied (no room, an I/O error) fails the save instead: writing Old in
-// place on it could lose Old.
-bool OutputFile::Save::OpenReplacement(int Old, const struct stat& OldStatus, std::uint64_t Size) {
+// A new drawing of the user's with the program's rights in place of Old, where
+// the folder lets the user rename over it; else "Permission denied". Old and
+// its other names keep their content.
+void OutputFile::Save::ReplaceWithNew(const Existing& Old, const FileRights& Program,
+                                      std::uint64_t Size) {
+    if (!MayReplaceIn(folder_.get(), Old.FolderStatus, Old.Status))
+        Fail(EACCES);
+    OpenNew(Way::Replacement, Program, Size);
+}
+
+// Opens the new file that replaces Old and takes its attributes; false when
+// the file is to be written in place instead: the folder may not be written,
+// or the new file cannot take Old's attributes for this user. A file system
+// that fails while they are copied (no room, an I/O error) fails the save
+// instead: writing Old in place on it could lose Old.
+bool OutputFile::Save::OpenReplacement(const Existing& Old, std::uint64_t Size) {
     way_ = Way::Replacement;
     if (const int Error = OpenUnnamedOrHidden()) {
         if (NoRightToWrite(Error))
             return false;
         Fail(Error);
     }
-    if (const int Error = TakeAttributes(Old, OldStatus, file_.get())) {
+    if (const int Error = TakeAttributes(Old.Entry, Old.Status, file_.get())) {
         if (Error == EWOULDBLOCK) // reading its inode flags would wait for a lease
             Fail(InUse);
         if (!CannotBeTheSameFile(Error))
@@ -266,7 +279,7 @@ bool OutputFile::Save::OpenReplacement(int Old, const struct stat& OldStatus, st
         GiveUp();
         return false;
     }
-    if (const int Error = Reserve(file_.get(), Size))
+    if (const int Error = ReserveOrCheck(file_.get(), Size))
         Fail(Error);
     return true;
 }
@@ -275,13 +288,32 @@ bool OutputFile::Save::OpenReplacement(int Old, const struct stat& OldStatus, st
 // its name may lead elsewhere by now. No byte of it changes before the file
 // is locked against other saves and Size bytes of room are reserved; it is
 // cut to its new length only in Commit.
-void OutputFile::Save::OpenInPlace(int Old, std::uint64_t Size) {
+//
+// Where that cannot be done safely and the folder lets the user, a new
+// drawing takes Old's place instead: when another user's file may not be
+// written by the user (a team mate's drawing made under a umask that keeps
+// the team from writing it), and when the file system cannot reserve room
+// (FUSE, an exFAT stick), where a write that fails half way would leave Old
+// partly new. A file with several names is written in place all the same,
+// so that its names show one file; without a reservation, after the room
+// that the file system reports is checked.
+void OutputFile::Save::OpenInPlace(const Existing& Old, const FileRights& Program,
+                                   std::uint64_t Size) {
     way_ = Way::InPlace;
-    file_.reset(::open(DescriptorPath(Old).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!file_ && errno == EWOULDBLOCK)
-        Fail(InUse);
-    if (!file_)
-        Fail(errno);
+    const bool Replaceable =
+        Old.Status.st_nlink == 1 && MayReplaceIn(folder_.get(), Old.FolderStatus, Old.Status);
+    file_.reset(
+        ::open(DescriptorPath(Old.Entry).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file_) {
+        const int Error = errno;
+        if (Error == EWOULDBLOCK)
+            Fail(InUse);
+        if (NoRightToWrite(Error) && Old.Status.st_uid != ::geteuid() && Replaceable) {
+            OpenNew(Way::Replacement, Program, Size);
+            return;
+        }
+        Fail(Error);
+    }
     // Writes to it wait as usual; only the open must not wait for a lease.
     if (::fcntl(file_.get(), F_SETFL, 0) != 0)
         Fail(errno);
@@ -292,10 +324,19 @@ void OutputFile::Save::OpenInPlace(int Old, std::uint64_t Size) {
     struct stat Status {};
     if (::fstat(file_.get(), &Status) != 0)
         Fail(errno);
-    old_size_ = Status.st_size;
-    old_holes_ = HolesBefore(file_.get(), std::min<off_t>(old_size_, static_cast<off_t>(Size)));
+    old_holes_ =
+        HolesBefore(file_.get(), std::min<off_t>(Status.st_size, static_cast<off_t>(Size)));
     reserved_ = true; // from here, also a reservation that fails half way is given back
-    if (const int Error = Reserve(file_.get(), Size))
+    int Error = Reserve(file_.get(), Size);
+    if (Error == EOPNOTSUPP && Replaceable) {
+        reserved_ = false; // nothing was reserved
+        GiveUp();
+        OpenNew(Way::Replacement, Program, Size);
+        return;
+    }
+    if (Error == EOPNOTSUPP)
+        Error = RoomReported(file_.get(), Size) ? 0 : ENOSPC;
+    if (Error != 0)
         Fail(Error);
 }
 

@@ -12,13 +12,16 @@ bool MadeByUserOrRoot(const struct stat& Entry) {
 } // namespace
 
 bool OthersMayWrite(const struct stat& Folder) {
-    if (Folder.st_mode & (S_IWGRP | S_IWOTH))
-        return true;
-    return !MadeByUserOrRoot(Folder) && (Folder.st_mode & S_IWUSR);
+    return !MadeByUserOrRoot(Folder) || (Folder.st_mode & (S_IWGRP | S_IWOTH));
 }
 
 bool MayFollowLink(const struct stat& Link, const struct stat& Folder) {
-    return !OthersMayWrite(Folder) || MadeByUserOrRoot(Link);
+    if (!OthersMayWrite(Folder))
+        return true;
+    if (Link.st_nlink != 1)
+        return false;
+    const bool OnlyTheyRename = (Folder.st_mode & S_ISVTX) && MadeByUserOrRoot(Folder);
+    return Link.st_uid == 0 || (Link.st_uid == ::geteuid() && OnlyTheyRename);
 }
 
 bool MayReplaceIn(int FolderFd, const struct stat& Folder, const struct stat& File) {

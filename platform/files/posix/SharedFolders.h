@@ -14,11 +14,16 @@
 
 // Someone other than the user and root may write to Folder: its group or
 // everyone may (the group bits of a folder with an ACL are the most that a
-// named user or group gets), or another user owns it and may.
+// named user or group gets), or another user owns it, who may give themself
+// the right whenever they choose.
 bool OthersMayWrite(const struct stat& Folder);
 
 // A symbolic link in Folder may be followed: nobody else may write to the
-// folder, or the user or root made the link.
+// folder; or root made the link; or the user did, and nobody else can have
+// put it under its name, as in a sticky folder of the user's or root's, in
+// which only an entry's owner and the folder's may rename it. A link with a
+// second name may have been linked there by anyone: it is not followed where
+// others may write.
 bool MayFollowLink(const struct stat& Link, const struct stat& Folder);
 
 // The user may put a new file in Folder in place of File, by renaming over

@@ -625,8 +625,16 @@ INSTANTIATE_TEST_SUITE_P(
                                Who::Neighbour, "shared/job.cnc", false},
                       LinkCase{"ANeighboursLinkInTheirDropFolder", 0755, Who::Neighbour,
                                Who::Neighbour, "shared/job.cnc", false},
+                      // A team mate may have renamed a link of the user's to the name.
                       LinkCase{"TheUsersOwnLinkInATeamFolder", 02775, Who::Root, Who::User,
+                               "shared/job.cnc", false},
+                      LinkCase{"TheUsersOwnLinkInANeighboursStickyFolder", 01777, Who::Neighbour,
+                               Who::User, "shared/job.cnc", false},
+                      LinkCase{"TheUsersOwnLinkInRootsStickyFolder", 01777, Who::Root, Who::User,
                                "shared/job.cnc", true},
+                      // The neighbour may make the folder writable again whenever they choose.
+                      LinkCase{"ANeighboursLinkInTheirReadOnlyFolder", 0555, Who::Neighbour,
+                               Who::Neighbour, "shared/job.cnc", false},
                       LinkCase{"RootsLinkInAStickyFolder", 01777, Who::Root, Who::Root,
                                "shared/job.cnc", true},
                       // Only root writes to the folder: root gave the link its owner.
@@ -663,6 +671,38 @@ TEST(Files, AWriterDuringTheQuietTimeIsNotKeptWaiting) {
     ::close(Report[0]);
     ::close(Report[1]);
     EXPECT_EQ(Answer, 'o') << "the writer had to wait for a lease";
+}
+
+// A program that another program holds under a write lease (file-sync tools
+// and file servers take them) is refused at once: the load never waits for
+// the lease to break.
+TEST(Files, AProgramUnderAnotherProgramsWriteLeaseIsRefusedAtOnce) {
+    TempDir Dir;
+    const std::string Program = Dir.File("part.cnc");
+    WriteBytes(Program, "%\nX1\n");
+    int Ready[2];
+    ASSERT_EQ(::pipe(Ready), 0);
+    const pid_t Holder = ::fork();
+    if (Holder == 0) {
+        std::signal(SIGIO, SIG_IGN); // told of the break, it holds on
+        const int File = ::open(Program.c_str(), O_RDWR);
+        const char Held = ::fcntl(File, F_SETLEASE, F_WRLCK) == 0 ? 'l' : 'n';
+        (void)!::write(Ready[1], &Held, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char Held = 0;
+    ASSERT_EQ(::read(Ready[0], &Held, 1), 1);
+    const std::string Message = Held != 'l' ? "no lease" : InChild([&] {
+        ::alarm(10); // a load that waits for the lease ends in "killed"
+        return LoadError(Program);
+    });
+    ::kill(Holder, SIGKILL);
+    ::waitpid(Holder, nullptr, 0);
+    ::close(Ready[0]);
+    ::close(Ready[1]);
+    EXPECT_EQ(Message,
+              "Cannot open file \"" + Program + "\". The file is in use by another program");
 }
 
 // The reason of a failed open is the open's: naming the file may change errno

@@ -471,12 +471,13 @@ const TargetCase TargetCases[] = {
          MakeLink(D / "team/job", D / "home", Other().Uid);
      },
      "team/job/notes.txt", "home/notes.txt", Outcome::Refused, Denied},
+    // A team mate may have renamed a link of the user's to the name.
     {"OwnLinkInATeamFolder",
      [](const fs::path& D) {
          MakeTeamAndHome(D);
-         MakeLink(D / "team/part+3D.dxf", D / "home/part+3D.dxf", Saver().Uid);
+         MakeLink(D / "team/part+3D.dxf", D / "home/notes.txt", Saver().Uid);
      },
-     "team/part+3D.dxf", "home/part+3D.dxf", Outcome::Created},
+     "team/part+3D.dxf", "home/notes.txt", Outcome::Refused, Denied},
     {"RootsLinkInATeamFolder",
      [](const fs::path& D) {
          MakeTeamAndHome(D);
@@ -503,6 +504,28 @@ const TargetCase TargetCases[] = {
          ExpectMode(D / "team/part+3D.dxf", 0600, Saver().Uid, Saver().Gid);
      },
      [] { return ProgramOf(0600, Saver().Gid); }},
+    // A team mate may have renamed a file of the user's to the name, one
+    // that the team may read: the private program's drawing does not take
+    // its rights.
+    {"OwnDrawingRenamedToAPrivateProgramsDrawingInATeamFolder",
+     [](const fs::path& D) {
+         MakeTeamAndHome(D);
+         MakeFile(D / "team/secret+3D.dxf", 0640, Saver().Uid, Users().Team);
+     },
+     "team/secret+3D.dxf", "", Outcome::Replaced, "",
+     [](const fs::path& D) {
+         ExpectMode(D / "team/secret+3D.dxf", 0600, Saver().Uid, Saver().Gid);
+         EXPECT_FALSE(ReadableBy(Other(), D / "team/secret+3D.dxf"));
+     },
+     [] { return ProgramOf(0600, Saver().Gid); }},
+    {"OwnDrawingInATeamFolderForAProgramOfTheTeam",
+     [](const fs::path& D) {
+         MakeTeamAndHome(D);
+         MakeFile(D / "team/part+3D.dxf", 0660, Saver().Uid, Users().Team);
+     },
+     "team/part+3D.dxf", "", Outcome::Replaced, "",
+     [](const fs::path& D) { ExpectMode(D / "team/part+3D.dxf", 0660, Saver().Uid, Users().Team); },
+     [] { return ProgramOf(0640, Users().Team); }},
     {"NeighboursFileInATeamFolderForAPrivateProgram",
      [](const fs::path& D) {
          MakeTeamAndHome(D);
@@ -533,6 +556,26 @@ const TargetCase TargetCases[] = {
      "team/part+3D.dxf", "", Outcome::Replaced, "",
      [](const fs::path& D) { ExpectMode(D / "team/part+3D.dxf", 0640, Saver().Uid, Users().Team); },
      [] { return ProgramOf(0660, Users().Team); }},
+    // A team mate's drawing that the team may not write, of a program that
+    // everyone reads: a new drawing of the user's takes its place.
+    {"TeamMatesReadOnlyDrawingForAProgramThatEveryoneReads",
+     [](const fs::path& D) {
+         MakeTeamAndHome(D);
+         MakeFile(D / "team/part+3D.dxf", 0644, Other().Uid, Users().Team);
+     },
+     "team/part+3D.dxf", "", Outcome::Replaced, "",
+     [](const fs::path& D) { ExpectMode(D / "team/part+3D.dxf", 0644, Saver().Uid, Users().Team); },
+     [] { return ProgramOf(0664, Users().Team); }},
+    // A folder of a neighbour's that they have made read-only for now: they
+    // may write to it again whenever they choose.
+    {"NeighboursDrawingInTheirReadOnlyFolder",
+     [](const fs::path& D) {
+         MakeFolder(D / "drop", 0755, Other().Uid, Other().Gid);
+         MakeFile(D / "drop/part+3D.dxf", 0666, Other().Uid, Other().Gid);
+         ASSERT_EQ(::chmod((D / "drop").c_str(), 0555), 0);
+     },
+     "drop/part+3D.dxf", "", Outcome::Refused, Denied, [](const fs::path&) {},
+     [] { return ProgramOf(0600, Saver().Gid); }},
     {"NeighboursDrawingInAFolderOnlyTheyMayWrite",
      [](const fs::path& D) {
          MakeFolder(D / "drop", 0755, Other().Uid, Other().Gid);
@@ -581,6 +624,23 @@ const TargetCase TargetCases[] = {
          EXPECT_EQ(ReadBytes(D / "home/notes.txt"), Before);
          EXPECT_EQ(StatusOf(D / "home/notes.txt").st_nlink, 1u);
      }},
+    // A second name of a link of the user's, which anyone may have made.
+    {"SecondNameOfAnOwnLinkInAStickyFolder",
+     [](const fs::path& D) {
+         MakeSharedAndHome(D);
+         MakeFile(D / "home/notes.txt", 0644, Saver().Uid, Saver().Gid);
+         MakeLink(D / "shared/mine", D / "home/notes.txt", Saver().Uid);
+         ASSERT_EQ(::link((D / "shared/mine").c_str(), (D / "shared/part+3D.dxf").c_str()), 0);
+     },
+     "shared/part+3D.dxf", "home/notes.txt", Outcome::Refused, Denied},
+    {"OwnLinkInANeighboursStickyFolder",
+     [](const fs::path& D) {
+         MakeFolder(D / "shared", 01777, Other().Uid, Other().Gid);
+         MakeFolder(D / "home", 0700, Saver().Uid, Saver().Gid);
+         MakeFile(D / "home/notes.txt", 0644, Saver().Uid, Saver().Gid);
+         MakeLink(D / "shared/part+3D.dxf", D / "home/notes.txt", Saver().Uid);
+     },
+     "shared/part+3D.dxf", "home/notes.txt", Outcome::Refused, Denied},
     {"ChainOfLinksThroughAStickyFolder",
      [](const fs::path& D) {
          MakeSharedAndHome(D);
@@ -873,6 +933,29 @@ TEST(OutputFile, ASecondSaveOfADrawingBeingWrittenInPlaceIsRefused) {
     EXPECT_EQ(StatusOf(Target).st_nlink, 2u);
 }
 
+// Where no room can be reserved (FUSE, an exFAT stick), a file that would be
+// written in place is replaced instead where the folder allows: a save that
+// fails once bytes are written (here its flush; a write, as when the stick
+// fills meanwhile) keeps the old drawing.
+TEST(OutputFile, WithoutReservationsAFailedWriteKeepsTheOldDrawing) {
+    const auto Ids = UnusedIds(1);
+    if (!Ids)
+        GTEST_SKIP() << "another user's file is made by root";
+    TempDir Dir;
+    const std::string Target = Dir.File("part+3D.dxf");
+    WriteBytes(Target, Before);
+    ASSERT_EQ(::chown(Target.c_str(), (*Ids)[0], (*Ids)[0]), 0);
+    const std::string Message = InChild([&] {
+        if (!FailSystemCall(SYS_fallocate, EOPNOTSUPP) || !FailSystemCall(SYS_fsync, EIO))
+            return std::string("no filter");
+        return Save(Target);
+    });
+    EXPECT_EQ(Message, "Stream write error. Input/output error");
+    EXPECT_EQ(ReadBytes(Target), Before);
+    EXPECT_EQ(StatusOf(Target).st_uid, (*Ids)[0]);
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"part+3D.dxf"});
+}
+
 // A drawing under another program's lease, as file-sync tools and file
 // servers take one, is refused at once: a save never waits for the lease to
 // break (the kernel's lease-break-time, 45 seconds by default).
@@ -930,14 +1013,16 @@ INSTANTIATE_TEST_SUITE_P(OutputFile, Leases,
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A team converts each other's programs in its folder (set-group-ID,
-// writable by the team, umask 002): each conversion succeeds, whoever made
-// the drawing before, and the whole team reads the drawing, as it reads the
-// program, whether everyone else may read the program too or not.
+// writable by the team): each conversion succeeds, whoever made the drawing
+// before, and the whole team reads the drawing, as it reads the program,
+// whether everyone else may read the program too or not, and under a umask
+// that lets the team write a drawing (002) or not (022).
 TEST(OutputFile, ATeamConvertsEachOthersProgramsInItsFolder) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root may act as the users of this test";
     ASSERT_NE(Saver().Uid, 0u) << "no three unused user and group ids";
-    for (const mode_t Mode : {0664, 0660}) {
+    for (const auto& [Mode, Umask] :
+         {std::pair<mode_t, mode_t>{0664, 002}, {0660, 002}, {0664, 022}, {0640, 022}}) {
         TempDir Dir;
         ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);
         MakeFolder(Dir.Path() / "team", 02775, 0, Users().Team);
@@ -951,7 +1036,7 @@ TEST(OutputFile, ATeamConvertsEachOthersProgramsInItsFolder) {
             const std::string Message = InChild([&] {
                 if (!BecomeUser(*Member))
                     return std::string("still root");
-                ::umask(002);
+                ::umask(Umask);
                 FileRights Rights;
                 try {
                     std::string Bytes;
@@ -967,10 +1052,10 @@ TEST(OutputFile, ATeamConvertsEachOthersProgramsInItsFolder) {
                 }
                 return Save(Target, Rights);
             });
-            EXPECT_EQ(Message, "saved") << "mode " << std::oct << Mode;
+            EXPECT_EQ(Message, "saved") << "mode " << std::oct << Mode << ", umask " << Umask;
             EXPECT_EQ(ReadBytes(Target), Drawing);
             EXPECT_EQ(StatusOf(Target).st_gid, Users().Team);
-            EXPECT_EQ(StatusOf(Target).st_mode & 07777, Mode);
+            EXPECT_EQ(StatusOf(Target).st_mode & 07777, Mode & ~Umask);
             EXPECT_TRUE(ReadableBy(Saver(), Target) && ReadableBy(Other(), Target));
         }
     }

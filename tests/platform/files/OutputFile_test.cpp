@@ -854,6 +854,11 @@ class SaveFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SaveFaults, KeepTheOldDrawingOrWriteItInPlaceWhole) {
     const FaultCase& Case = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (Case.Call == SYS_write)
+        GTEST_SKIP() << "AddressSanitizer checks memory by writing to a pipe with write() itself: "
+                        "a failing write() cannot be injected under it";
+#endif
     TempDir Dir;
     const std::string Target = Dir.File("part+3D.dxf");
     WriteBytes(Target, Before); // longer than the drawing: a file written in place is cut

@@ -37,10 +37,10 @@ struct FileRights;
 //   moved meanwhile ("The file is being written by another program").
 // EReadError, with the system's reason, when a read fails.
 //
-// The bytes go where Room says: Room(Size) gives storage for Size bytes, and
-// is asked once, for one byte more than the file held when it was opened.
+// The bytes go where Storage says: Storage(Size) gives room for Size bytes,
+// and is asked once, for one byte more than the file held when it was opened.
 // Returns how many bytes were read. When Rights is given, it receives the
 // opened file's owner, group, permission bits and access ACL.
 std::size_t ReadFileBytes(const std::string& FileName,
-                          const std::function<char*(std::size_t Size)>& Room,
+                          const std::function<char*(std::size_t Size)>& Storage,
                           FileRights* Rights = nullptr);

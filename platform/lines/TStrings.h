@@ -75,10 +75,10 @@ private:
     // Appends a text that lies outside the store.
     [[gnu::always_inline]] void Append(std::string_view Text) {
         const std::size_t Offset = store_.size();
-        char* Room = store_.Extend(Text.size() + LineIndex::BreakSize);
-        CopyBytes(Room, Text.data(), Text.size());
-        Room[Text.size()] = '\r';
-        Room[Text.size() + 1] = '\n';
+        char* Line = store_.Extend(Text.size() + LineIndex::BreakSize);
+        CopyBytes(Line, Text.data(), Text.size());
+        Line[Text.size()] = '\r';
+        Line[Text.size() + 1] = '\n';
         try {
             index_.Append(Offset, Text.size());
         } catch (...) {

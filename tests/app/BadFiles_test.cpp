@@ -113,8 +113,10 @@ const BadFile BadFileCases[] = {
          fs::create_directory(Dir.Path() / "shared");
          fs::permissions(Dir.Path() / "shared", fs::perms::all | fs::perms::sticky_bit);
          fs::create_symlink(Dir.File("private.cnc"), Dir.File("shared/job.cnc"));
-         if (::lchown(Dir.File("shared/job.cnc").c_str(), 65534, 65534) != 0)
-             ADD_FAILURE() << "a neighbour's link is made by root";
+         const auto Neighbour = UnusedIds(1);
+         if (!Neighbour ||
+             ::lchown(Dir.File("shared/job.cnc").c_str(), (*Neighbour)[0], (*Neighbour)[0]) != 0)
+             ADD_FAILURE() << "a neighbour's link is made by root, of an id that no account has";
          return Dir.File("shared/job.cnc");
      },
      "Permission denied"},

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The program carries none of the tests' hooks. The core's test build
-# (quellor_core_testing in tests/CMakeLists.txt) differs from the program's
-# core in two ways: each request for room calls a hook of MemoryFaults.h
-# (QUELLOR_MEMORY_FAULTS), and a list holds at most a few thousand lines
-# (QUELLOR_TEST_MAX_LINES). So none of the functions that MemoryFaults.h
+# The program carries none of the tests' hooks. The tests' builds of memory
+# and of the line buffer (quellor_memory_testing and quellor_lines_testing in
+# tests/CMakeLists.txt) differ from the program's libraries in two ways: each
+# request for room calls a hook of MemoryFaults.h (QUELLOR_MEMORY_FAULTS), and
+# a list holds at most a few thousand lines (QUELLOR_TEST_MAX_LINES). So none of the functions that MemoryFaults.h
 # declares is among the program's symbols, and its debug information gives a
 # list's limit as the largest int.
 #   no_test_hooks.sh PROGRAM MEMORY_FAULTS_HEADER

@@ -148,7 +148,8 @@ FileDescriptor OpenJudged(const std::string& FileName) {
 } // namespace
 
 std::size_t ReadFileBytes(const std::string& FileName,
-                          const std::function<char*(std::size_t Size)>& Room, FileRights* Rights) {
+                          const std::function<char*(std::size_t Size)>& Storage,
+                          FileRights* Rights) {
     const auto Refuse = [&](const std::string& Reason) {
         return EFOpenError(ExpandFileName(FileName), Reason);
     };
@@ -182,7 +183,7 @@ std::size_t ReadFileBytes(const std::string& FileName,
     // a file that another process is still writing ends the read there
     // instead of never, and its new size refuses it below.
     const auto Size = static_cast<std::size_t>(Before.st_size);
-    char* const Bytes = Room(Size + 1);
+    char* const Bytes = Storage(Size + 1);
     const std::size_t Have = ReadWhole(File.get(), Bytes, Size + 1);
 
     if (Taken == Lease::Held && !LeaseKept(File.get()))

@@ -1,10 +1,12 @@
-// The file boundary seen from the line buffer. This file owns the load: which
-// files are read, which links are followed, and that a program another
-// process is writing is loaded whole or refused (the Writers, Modified
-// MomentsAgo and RenamedOver tables). For the save it owns only the texts of
-// the errors (the full path and the system's reason) and the plain cases of
-// keeping an old file: what a save does to each kind of target is
-// OutputFile_test.cpp's.
+// The file boundary's load, through ReadFileBytes itself. This file owns the
+// load: which files are read, which links are followed (SharedFolderLinks),
+// that a program another process is writing, or holds under a lease, is
+// loaded whole or refused (the Writers, ModifiedMomentsAgo and RenamedOver
+// tables), the rights that it tells, and the reasons of failed reads. For the
+// save it owns only the texts of the errors (the full path and the system's
+// reason) and the plain cases of keeping an old file: what a save does to
+// each kind of target is OutputFile_test.cpp's. Interrupted and short reads
+// and writes are interrupted_calls.sh's.
 
 #include "Acl.h"
 #include "Child.h"

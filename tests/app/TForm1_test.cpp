@@ -7,7 +7,6 @@
 #include "Windows.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QFile>
 #include <QFontInfo>
 #include <QImage>
@@ -173,9 +172,11 @@ TEST_F(Window, ALoadAfterARunLeavesNoViewOfTheOldLines) {
 TEST_F(Window, CancellingTheDialogKeepsTheEarlierFileNameAndBuffer) {
     WriteBytes(Dir.File("first.cnc"), "%\nX1\n");
     Choose(Dir.File("first.cnc"));
-    ModalAnswerer Cancel([](QWidget* Dialog) { qobject_cast<QDialog*>(Dialog)->reject(); });
-    Form.Open_File->click();
-    EXPECT_EQ(Cancel.Answered(), 1);
+    {
+        ModalAnswerer Cancel = CancelFileDialog();
+        Form.Open_File->click();
+        EXPECT_EQ(Cancel.Answered(), 1);
+    }
     EXPECT_EQ(Run::Cnc_File, Dir.File("first.cnc"));
     EXPECT_EQ(Run::Dxf_File, Dir.File("first+3D.dxf"));
     EXPECT_EQ(ShownPath(Form), Dir.File("first.cnc"));
@@ -240,9 +241,12 @@ TEST_F(Window, ReturnAndEnterPressTheFocusedButton) {
     };
     for (const Key Key :
          {Key{Qt::Key_Return, Qt::NoModifier}, Key{Qt::Key_Enter, Qt::KeypadModifier}}) {
-        ModalAnswerer Cancel([](QWidget* Dialog) { qobject_cast<QDialog*>(Dialog)->reject(); });
-        Press(Form.Open_File, Key);
-        EXPECT_EQ(Cancel.Answered(), 1) << "the file dialog opens, key " << Key.Code;
+        {
+            // Gone before the error box opens, which is the dismisser's alone.
+            ModalAnswerer Cancel = CancelFileDialog();
+            Press(Form.Open_File, Key);
+            EXPECT_EQ(Cancel.Answered(), 1) << "the file dialog opens, key " << Key.Code;
+        }
 
         ModalBoxDismisser Boxes;
         Press(Form.Convert_Start, Key);

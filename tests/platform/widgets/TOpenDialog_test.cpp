@@ -4,14 +4,28 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QProcess>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +120,126 @@ TEST(TOpenDialogInANewRun, DISABLED_ChoosesTheTypedName) {
     ModalAnswerer Answer([&](QWidget* Window) { TypeInFileDialog(Window, Name); });
     ASSERT_TRUE(Dialog.Execute());
     std::printf("chosen: %s\n", Dialog.FileName.c_str());
+}
+
+// A write lease on a file, held by a child process until the holder ends,
+// as a file-sync tool or Samba holds one: an open of the file for reading
+// blocks until the lease-break time (45 s) has passed, since the child
+// ignores the kernel's request to give the lease up. The user may take one
+// on a file of their own, root on any file.
+class LeaseHolder {
+public:
+    explicit LeaseHolder(const std::string& FileName) {
+        int Ready[2], Hold[2];
+        if (::pipe(Ready) != 0 || ::pipe(Hold) != 0) {
+            why_ = std::strerror(errno);
+            return;
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::signal(SIGIO, SIG_IGN);
+            const int File = ::open(FileName.c_str(), O_RDONLY);
+            const char Taken = File >= 0 && ::fcntl(File, F_SETLEASE, F_WRLCK) == 0 ? 0 : errno;
+            (void)!::write(Ready[1], &Taken, 1);
+            char Ignored;
+            ::close(Hold[1]);
+            (void)!::read(Hold[0], &Ignored, 1); // until the parent closes its end
+            ::_exit(0);
+        }
+        ::close(Ready[1]);
+        ::close(Hold[0]);
+        hold_ = Hold[1];
+        char Taken = 1;
+        if (::read(Ready[0], &Taken, 1) != 1 || Taken != 0)
+            why_ = std::string("no lease: ") + std::strerror(Taken);
+        ::close(Ready[0]);
+    }
+    ~LeaseHolder() {
+        ::close(hold_);
+        if (child_ > 0)
+            ::waitpid(child_, nullptr, 0);
+    }
+
+    // Why the lease could not be taken; empty when it is held.
+    const std::string& Unavailable() const { return why_; }
+
+private:
+    pid_t child_ = -1;
+    int hold_ = -1;
+    std::string why_;
+};
+
+// The names of the files opened in Folder from the watch's start, as inotify
+// reports each open.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& Folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        ::inotify_add_watch(fd_, Folder.c_str(), IN_OPEN);
+    }
+    ~OpenWatch() { ::close(fd_); }
+
+    std::set<std::string> Opened() const {
+        std::set<std::string> Names;
+        alignas(inotify_event) char Events[4096];
+        for (ssize_t Got; (Got = ::read(fd_, Events, sizeof Events)) > 0;)
+            for (char* At = Events; At < Events + Got;) {
+                const auto* Event = reinterpret_cast<const inotify_event*>(At);
+                if (Event->len > 0)
+                    Names.insert(Event->name);
+                At += sizeof(inotify_event) + Event->len;
+            }
+        return Names;
+    }
+
+private:
+    int fd_;
+};
+
+// Listing a folder opens none of its files: one that another program holds
+// under a lease and a FIFO, each named as a program, are listed with their
+// type at once, and the leased one can be chosen. (Qt's dialog otherwise
+// reads the first bytes of each file to learn its type, and the lease holds
+// that read, with the window, for 45 s.)
+TEST(TOpenDialog, ListsAndHandsOverFilesThatBlockTheirOpenerWithoutOpeningAny) {
+    TempDir Dir;
+    WriteBytes(Dir.File("leased.cnc"), "%\nX1\n");
+    WriteBytes(Dir.File("plain.cnc"), "%\nX2\n");
+    ASSERT_EQ(::mkfifo(Dir.File("pipe.cnc").c_str(), 0600), 0);
+    const LeaseHolder Lease(Dir.File("leased.cnc"));
+    if (!Lease.Unavailable().empty())
+        GTEST_SKIP() << Lease.Unavailable();
+    const OpenWatch Opens(Dir.Path().string());
+
+    TOpenDialog Dialog;
+    Dialog.Filter = "Cnc_Mill|*.cnc";
+    std::map<std::string, std::string> Types; // of each name listed before the deadline
+    bool InTime = false;
+    ModalAnswerer Answer([&](QWidget* Window) {
+        TypeInFileDialog(Window, Dir.Path().string()); // opens the folder
+        auto* View = Window->findChild<QTreeView*>("treeView");
+        auto* Model = Window->findChild<QFileSystemModel*>();
+        ASSERT_TRUE(View && Model);
+        const QDeadlineTimer Deadline(1000);
+        while (Types.size() < 3 && !Deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            const QModelIndex Folder = View->rootIndex();
+            for (int Row = 0; Row < Model->rowCount(Folder); ++Row) {
+                (void)Model->index(Row, 0, Folder).data(Qt::DecorationRole);
+                Types[Model->index(Row, 0, Folder).data().toString().toStdString()] =
+                    Model->index(Row, 2, Folder).data().toString().toStdString();
+            }
+            (void)Window->grab(); // paints every row as the user sees it
+        }
+        InTime = !Deadline.hasExpired();
+        TypeInFileDialog(Window, "leased.cnc");
+    });
+    EXPECT_TRUE(Dialog.Execute());
+    EXPECT_EQ(Dialog.FileName, Dir.File("leased.cnc"));
+    EXPECT_TRUE(InTime) << "the folder was listed and painted within a second";
+    EXPECT_EQ(Types, (std::map<std::string, std::string>{{"leased.cnc", "CNC File"},
+                                                         {"pipe.cnc", "Not a regular file"},
+                                                         {"plain.cnc", "CNC File"}}));
+    EXPECT_EQ(Opens.Opened(), std::set<std::string>{}) << "no file of the folder is opened";
 }
 
 TEST(TOpenDialog, CancelKeepsTheEarlierFileName) {

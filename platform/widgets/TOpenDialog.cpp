@@ -1,5 +1,6 @@
 #include "TOpenDialog.h"
 
+#include "FileDialogSize.h"
 #include "FileIconsByName.h"
 
 #include <QDir>
@@ -60,7 +61,10 @@ bool TOpenDialog::Execute() {
     Dialog.setSizeGripEnabled(true);
     if (const QString Folder = StartFolder(); !Folder.isEmpty())
         Dialog.setDirectory(Folder);
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+    FileDialogSize Size(Dialog);
+    const bool Accepted = Dialog.exec() == QDialog::Accepted;
+    Size.Remember();
+    if (!Accepted || Dialog.selectedFiles().isEmpty())
         return false;
     const QString Chosen = Dialog.selectedFiles().constFirst();
     FileName = QFile::encodeName(Chosen).toStdString();

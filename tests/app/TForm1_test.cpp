@@ -249,6 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
     Window, ChosenFile,
     ::testing::Values(PathCase{"CncExtension", "part7.cnc", "part7+3D.dxf"},
                       PathCase{"FourCharactersDroppedWhateverTheyAre", "ab.nc", "a+3D.dxf"},
+                      PathCase{"NoExtension", "O1001", "O+3D.dxf"},
+                      PathCase{"TwoDots", "part.v2.cnc", "part.v2+3D.dxf"},
                       PathCase{"UpperCaseExtension", "prog.CNC", "prog+3D.dxf"},
                       PathCase{"SpacesAndCyrillic", "деталь 1.cnc", "деталь 1+3D.dxf"},
                       PathCase{"NonAsciiExtensionIsCutByCharacters", "x.чпу", "x+3D.dxf"}),

@@ -12,7 +12,9 @@ class QWidget;
 // a bare name is taken there. It learns what it shows from names and from
 // the attributes that listing reads, never by opening a file, so a file that
 // blocks its opener (a FIFO, a file under another program's lease) cannot
-// freeze it; a chosen name is judged by the load alone.
+// freeze it; a chosen name is judged by the load alone. It opens at the size
+// the user last gave it, or else wide enough to show its columns whole
+// (FileDialogSize.h).
 class TOpenDialog {
 public:
     explicit TOpenDialog(QWidget* Owner = nullptr) : owner_(Owner) {}

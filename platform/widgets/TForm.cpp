@@ -52,7 +52,20 @@ TForm::TForm(QWidget* Parent) : QWidget(Parent) {
         (QAccessible::installFactory(FormInterface), true);
 }
 
+QSize TForm::ControlsExtent() const {
+    QRect Extent;
+    for (QObject* Child : children())
+        if (auto* Control = qobject_cast<QWidget*>(Child);
+            Control && !Control->isWindow() && !Control->isHidden())
+            Extent |= Control->geometry();
+    return {Extent.right() + 1, Extent.bottom() + 1};
+}
+
 bool TForm::event(QEvent* Event) {
+    // Before its first showing, when the controls stand where the stored
+    // form put them.
+    if (Event->type() == QEvent::Polish)
+        setMinimumSize(minimumSize().expandedTo(ControlsExtent()));
     if (Event->type() == QEvent::WindowActivate && !activated_) {
         activated_ = true;
         if (on_activate_)

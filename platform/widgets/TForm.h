@@ -9,7 +9,9 @@ using TObject = QObject;
 
 // A top-level window of the program. To assistive technology it is a window
 // whose children are the controls it shows: a hidden control, such as a line
-// buffer, is not offered.
+// buffer, is not offered. It cannot be made smaller than the extent of the
+// controls it shows, as they stand when it is first shown, so that shrinking
+// it never hides one.
 class TForm : public QWidget {
     Q_OBJECT
 
@@ -26,6 +28,10 @@ public:
     // Closes the window; closing the main window ends the program once the
     // running handler has returned to the event loop.
     void Close() { close(); }
+
+    // The size that shows every control that is not hidden whole, from the
+    // window's top left corner: the right and bottom edges of the furthest.
+    QSize ControlsExtent() const;
 
 protected:
     bool event(QEvent* Event) override;

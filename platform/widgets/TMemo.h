@@ -1,8 +1,31 @@
 #pragma once
 
+#include "BusyCursor.h"
 #include "TStrings.h"
 
 #include <QWidget>
+
+#include <string>
+
+// The lines of a memo: a TStrings whose load and save, which may hold the
+// window's thread for seconds, show the busy cursor until they end
+// (BusyCursor.h). A load follows the file dialog, which has just closed over
+// the memo's window: the window is painted first. The run before a save
+// keeps it painted, and its gauge paints itself: a save paints nothing.
+class TMemoStrings : public TStrings {
+public:
+    explicit TMemoStrings(QWidget* Memo) : memo_(Memo) {}
+
+    void LoadFromFile(const std::string& FileName) {
+        RepaintAndShowBusyWhile(memo_->window(), [&] { TStrings::LoadFromFile(FileName); });
+    }
+    void SaveToFile(const std::string& FileName, mode_t Rights = 0666) const {
+        ShowBusyWhile([&] { TStrings::SaveToFile(FileName, Rights); });
+    }
+
+private:
+    QWidget* memo_;
+};
 
 // A multi-line text control that the program uses only as a list of lines,
 // Lines. It is never shown, draws nothing, takes no keyboard focus and is not
@@ -21,5 +44,5 @@ public:
     // Afterwards Lines holds no line.
     void Clear() { Lines.Clear(); }
 
-    TStrings Lines;
+    TMemoStrings Lines{this};
 };

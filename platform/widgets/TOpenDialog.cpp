@@ -1,5 +1,9 @@
 #include "TOpenDialog.h"
 
+#include "FileDialogSize.h"
+#include "FileIconsByName.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -38,6 +42,8 @@ QString StartFolder() {
 } // namespace
 
 bool TOpenDialog::Execute() {
+    // Outlives the dialog, which only borrows it.
+    FileIconsByName Icons;
     QFileDialog Dialog(owner_);
     Dialog.setObjectName("OpenDialog1");
     Dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -47,10 +53,18 @@ bool TOpenDialog::Execute() {
     Dialog.setOption(QFileDialog::DontUseNativeDialog);
     Dialog.setOption(QFileDialog::HideNameFilterDetails);
     Dialog.setNameFilters(NameFilters(Filter));
+    // The dialog lists names and attributes and opens no file: a chosen name
+    // is judged by the load alone. It lists a FIFO or a device under a
+    // matching name too, which the load then refuses, as it refuses one typed.
+    Dialog.setIconProvider(&Icons);
+    Dialog.setFilter(Dialog.filter() | QDir::System);
     Dialog.setSizeGripEnabled(true);
     if (const QString Folder = StartFolder(); !Folder.isEmpty())
         Dialog.setDirectory(Folder);
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+    FileDialogSize Size(Dialog);
+    const bool Accepted = Dialog.exec() == QDialog::Accepted;
+    Size.Remember();
+    if (!Accepted || Dialog.selectedFiles().isEmpty())
         return false;
     const QString Chosen = Dialog.selectedFiles().constFirst();
     FileName = QFile::encodeName(Chosen).toStdString();

@@ -187,8 +187,13 @@ TEST(BadFolders, AFolderNamedCncIsOpenedByTheDialogNotLoaded) {
     int Answers = 0;
     ModalAnswerer Answer([&](QWidget* Window) {
         ++Answers;
-        ASSERT_TRUE(TypeInFileDialog(Window, Dir.File("folder.cnc")));
         auto* Dialog = qobject_cast<QFileDialog*>(Window);
+        if (!Dialog) {
+            ADD_FAILURE() << "a box opened: " << Inspect(Window).Text.toStdString();
+            Window->close(); // ends the box, so that the test fails instead of waiting
+            return;
+        }
+        EXPECT_TRUE(TypeInFileDialog(Window, Dir.File("folder.cnc")));
         Shown = Dialog->directory().absolutePath();
         const bool StillOpen = Dialog->isVisible();
         Dialog->reject();

@@ -1,3 +1,4 @@
+#include "Child.h"
 #include "ConversionState.h"
 #include "ModalBoxes.h"
 #include "Run.h"
@@ -7,17 +8,20 @@
 #include "Windows.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QFile>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -116,6 +120,109 @@ TEST_F(Window, ResizingKeepsTheControlsInPlace) {
     EXPECT_EQ(Form.Open_File->geometry(), QRect(472, 8, 75, 25));
 }
 
+// Shrinking the window stops where it would hide a control: at the right
+// edge of Open_File and the bottom edge of the gauge.
+TEST_F(Window, CannotBeMadeSmallerThanItsControls) {
+    Form.show();
+    ASSERT_TRUE(WaitForExposed(Form));
+    EXPECT_EQ(Form.minimumSize(), QSize(547, 65));
+    Form.resize(228, 19);
+    EXPECT_EQ(Form.size(), QSize(547, 65));
+    for (QWidget* Control : std::initializer_list<QWidget*>{Form.File_Name, Form.Open_File,
+                                                            Form.Convert_Start, Form.Gauge1})
+        EXPECT_TRUE(Form.rect().contains(Control->geometry()))
+            << Control->objectName().toStdString();
+}
+
+// What the window showed at each of its paints: the busy cursor or not, and
+// the number of program lines.
+struct Painted {
+    bool Busy;
+    int Lines;
+    bool operator==(const Painted&) const = default;
+};
+
+void PrintTo(const Painted& Paint, std::ostream* Out) {
+    *Out << (Paint.Busy ? "busy, " : "idle, ") << Paint.Lines << " lines";
+}
+
+struct PaintRecorder : QObject {
+    std::function<Painted()> Seen;
+    std::vector<Painted> Paints;
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint)
+            Paints.push_back(Seen());
+        return false;
+    }
+};
+
+bool Busy() {
+    return QGuiApplication::overrideCursor() != nullptr;
+}
+
+// The load may hold the window for seconds, right after the file dialog
+// closed over it: the window is painted before the load, with the busy
+// cursor already showing, which the load gives back. The file dialog shows
+// the ordinary cursor.
+TEST_F(Window, TheLoadShowsTheBusyCursorOverARepaintedWindow) {
+    const std::string Program = Dir.File("four_lines.cnc");
+    WriteBytes(Program, ReadBytes(DataFile("four_lines.cnc")));
+    Form.show();
+    ASSERT_TRUE(WaitForExposed(Form));
+    QApplication::processEvents();
+    PaintRecorder Recorder;
+    Recorder.Seen = [&] { return Painted{Busy(), Form.G_kod->Lines.Count()}; };
+    Form.installEventFilter(&Recorder);
+    std::vector<bool> BusyInDialog;
+    {
+        ModalAnswerer Dialog([&](QWidget* Shown) {
+            BusyInDialog.push_back(Busy());
+            TypeInFileDialog(Shown, Program);
+        });
+        Form.Open_File->click();
+    }
+    ASSERT_EQ(Form.G_kod->Lines.Count(), 4);
+    EXPECT_EQ(std::count(Recorder.Paints.begin(), Recorder.Paints.end(), Painted{true, 0}), 1)
+        << "painted once, before the load; paints: " << ::testing::PrintToString(Recorder.Paints);
+    EXPECT_FALSE(Busy()) << "after the load";
+    EXPECT_EQ(BusyInDialog, std::vector<bool>{false});
+}
+
+// Whether the busy cursor showed when the file size limit stopped a write.
+volatile std::sig_atomic_t BusyAtTheLimit = -1;
+
+void NoteTheCursor(int) {
+    BusyAtTheLimit = Busy();
+}
+
+// The save may hold the window for seconds once the run is done: the busy
+// cursor shows while it writes, and not in the box that follows. A file size
+// limit that the drawing exceeds raises SIGXFSZ inside the save's own write,
+// where the handler notes the cursor; in a child process, which may keep the
+// limit.
+TEST_F(Window, TheSaveShowsTheBusyCursorWhileItWrites) {
+    const std::string Program = Dir.File("four_lines.cnc");
+    WriteBytes(Program, ReadBytes(DataFile("four_lines.cnc")));
+    const std::string Seen = InChild([&] {
+        TForm1 Child;
+        Child.show();
+        if (!::Choose(Child, Program).empty())
+            return std::string("the program did not load");
+        const rlimit Limit{100, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &Limit) != 0 || ::signal(SIGXFSZ, NoteTheCursor) == SIG_ERR)
+            return std::string("no file size limit");
+        std::string Boxes;
+        ModalAnswerer Box([&](QWidget* Shown) {
+            Boxes += Busy() ? "busy box; " : "idle box; ";
+            Shown->close();
+        });
+        Child.Convert_Start->click();
+        return "busy at the limit: " + std::to_string(BusyAtTheLimit) + "; " + Boxes +
+               (Busy() ? "busy after" : "idle after");
+    });
+    EXPECT_EQ(Seen, "busy at the limit: 1; idle box; idle after");
+}
+
 struct PathCase {
     const char* Name;
     std::string File;    // created in the test's folder
@@ -142,6 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
     Window, ChosenFile,
     ::testing::Values(PathCase{"CncExtension", "part7.cnc", "part7+3D.dxf"},
                       PathCase{"FourCharactersDroppedWhateverTheyAre", "ab.nc", "a+3D.dxf"},
+                      PathCase{"NoExtension", "O1001", "O+3D.dxf"},
+                      PathCase{"TwoDots", "part.v2.cnc", "part.v2+3D.dxf"},
                       PathCase{"UpperCaseExtension", "prog.CNC", "prog+3D.dxf"},
                       PathCase{"SpacesAndCyrillic", "деталь 1.cnc", "деталь 1+3D.dxf"},
                       PathCase{"NonAsciiExtensionIsCutByCharacters", "x.чпу", "x+3D.dxf"}),
@@ -173,9 +282,11 @@ TEST_F(Window, ALoadAfterARunLeavesNoViewOfTheOldLines) {
 TEST_F(Window, CancellingTheDialogKeepsTheEarlierFileNameAndBuffer) {
     WriteBytes(Dir.File("first.cnc"), "%\nX1\n");
     Choose(Dir.File("first.cnc"));
-    ModalAnswerer Cancel([](QWidget* Dialog) { qobject_cast<QDialog*>(Dialog)->reject(); });
-    Form.Open_File->click();
-    EXPECT_EQ(Cancel.Answered(), 1);
+    {
+        ModalAnswerer Cancel = CancelFileDialog();
+        Form.Open_File->click();
+        EXPECT_EQ(Cancel.Answered(), 1);
+    }
     EXPECT_EQ(Run::Cnc_File, Dir.File("first.cnc"));
     EXPECT_EQ(Run::Dxf_File, Dir.File("first+3D.dxf"));
     EXPECT_EQ(ShownPath(Form), Dir.File("first.cnc"));
@@ -240,9 +351,12 @@ TEST_F(Window, ReturnAndEnterPressTheFocusedButton) {
     };
     for (const Key Key :
          {Key{Qt::Key_Return, Qt::NoModifier}, Key{Qt::Key_Enter, Qt::KeypadModifier}}) {
-        ModalAnswerer Cancel([](QWidget* Dialog) { qobject_cast<QDialog*>(Dialog)->reject(); });
-        Press(Form.Open_File, Key);
-        EXPECT_EQ(Cancel.Answered(), 1) << "the file dialog opens, key " << Key.Code;
+        {
+            // Gone before the error box opens, which is the dismisser's alone.
+            ModalAnswerer Cancel = CancelFileDialog();
+            Press(Form.Open_File, Key);
+            EXPECT_EQ(Cancel.Answered(), 1) << "the file dialog opens, key " << Key.Code;
+        }
 
         ModalBoxDismisser Boxes;
         Press(Form.Convert_Start, Key);

@@ -19,8 +19,8 @@ public:
     void LoadFromFile(const std::string& FileName) {
         RepaintAndShowBusyWhile(memo_->window(), [&] { TStrings::LoadFromFile(FileName); });
     }
-    void SaveToFile(const std::string& FileName, mode_t Rights = 0666) const {
-        ShowBusyWhile([&] { TStrings::SaveToFile(FileName, Rights); });
+    void SaveToFile(const std::string& FileName, const FileRights& Program = {}) const {
+        ShowBusyWhile([&] { TStrings::SaveToFile(FileName, Program); });
     }
 
 private:

@@ -2,6 +2,7 @@
 #include "ConversionState.h"
 #include "ModalBoxes.h"
 #include "Run.h"
+#include "SystemCallFaults.h"
 #include "TForm1.h"
 #include "TempDir.h"
 #include "WindowDriver.h"
@@ -23,6 +24,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -188,19 +190,19 @@ TEST_F(Window, TheLoadShowsTheBusyCursorOverARepaintedWindow) {
     EXPECT_EQ(BusyInDialog, std::vector<bool>{false});
 }
 
-// Whether the busy cursor showed when the file size limit stopped a write.
-volatile std::sig_atomic_t BusyAtTheLimit = -1;
+// Whether the busy cursor showed when the save asked for the drawing's room.
+volatile std::sig_atomic_t BusyAtTheReservation = -1;
 
 void NoteTheCursor(int) {
-    BusyAtTheLimit = Busy();
+    BusyAtTheReservation = Busy();
 }
 
 // The save may hold the window for seconds once the run is done: the busy
-// cursor shows while it writes, and not in the box that follows. A file size
-// limit that the drawing exceeds raises SIGXFSZ inside the save's own write,
-// where the handler notes the cursor; in a child process, which may keep the
-// limit.
-TEST_F(Window, TheSaveShowsTheBusyCursorWhileItWrites) {
+// cursor shows while it works, and not in the box that follows. The save's
+// request for the drawing's room traps (SIGSYS, inside the save), where the
+// handler notes the cursor, and then fails, so that a box follows; in a child
+// process, which may keep the trap.
+TEST_F(Window, TheSaveShowsTheBusyCursorWhileItWorks) {
     const std::string Program = Dir.File("four_lines.cnc");
     WriteBytes(Program, ReadBytes(DataFile("four_lines.cnc")));
     const std::string Seen = InChild([&] {
@@ -208,19 +210,18 @@ TEST_F(Window, TheSaveShowsTheBusyCursorWhileItWrites) {
         Child.show();
         if (!::Choose(Child, Program).empty())
             return std::string("the program did not load");
-        const rlimit Limit{100, RLIM_INFINITY};
-        if (::setrlimit(RLIMIT_FSIZE, &Limit) != 0 || ::signal(SIGXFSZ, NoteTheCursor) == SIG_ERR)
-            return std::string("no file size limit");
+        if (::signal(SIGSYS, NoteTheCursor) == SIG_ERR || !TrapSystemCall(SYS_fallocate))
+            return std::string("no trap");
         std::string Boxes;
         ModalAnswerer Box([&](QWidget* Shown) {
             Boxes += Busy() ? "busy box; " : "idle box; ";
             Shown->close();
         });
         Child.Convert_Start->click();
-        return "busy at the limit: " + std::to_string(BusyAtTheLimit) + "; " + Boxes +
+        return "busy at the reservation: " + std::to_string(BusyAtTheReservation) + "; " + Boxes +
                (Busy() ? "busy after" : "idle after");
     });
-    EXPECT_EQ(Seen, "busy at the limit: 1; idle box; idle after");
+    EXPECT_EQ(Seen, "busy at the reservation: 1; idle box; idle after");
 }
 
 struct PathCase {

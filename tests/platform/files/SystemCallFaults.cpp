@@ -49,6 +49,13 @@ bool FailSystemCall(long Number, int Error) {
     });
 }
 
+bool TrapSystemCall(long Number) {
+    return InstallFilter({
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(Number), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+    });
+}
+
 bool RefuseUnnamedFiles() {
     // openat with the kernel's own O_TMPFILE bit among its flags (the low
     // half of the third argument) fails; every other call goes through.

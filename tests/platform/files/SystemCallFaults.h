@@ -10,6 +10,12 @@
 // with Error from now on, without reaching the kernel.
 bool FailSystemCall(long Number, int Error);
 
+// Every call of the system call Number traps from now on: the calling thread
+// gets SIGSYS at once, inside the call, which then fails (ENOSYS) without
+// reaching the kernel. A handler of SIGSYS sees what holds while the call is
+// made.
+bool TrapSystemCall(long Number);
+
 // Unnamed files (open with O_TMPFILE) fail from now on with EOPNOTSUPP, as on
 // a file system without them (NFS, FAT).
 bool RefuseUnnamedFiles();

@@ -23,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -170,7 +172,8 @@ int InodeFlags(const fs::path& Path) {
 }
 
 // Adds inode flags to a file or folder, as chattr does; the test is skipped
-// where the file system has none.
+// where the file system has none, or refuses one of these (tmpfs has no
+// synchronous writes).
 void AddInodeFlags(const fs::path& Path, int Added) {
     const FileDescriptor File(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(File);
@@ -178,7 +181,13 @@ void AddInodeFlags(const fs::path& Path, int Added) {
     if (::ioctl(File.get(), FS_IOC_GETFLAGS, &Flags) != 0)
         GTEST_SKIP() << "no inode flags on this file system";
     Flags |= Added;
-    ASSERT_EQ(::ioctl(File.get(), FS_IOC_SETFLAGS, &Flags), 0) << Path;
+    if (::ioctl(File.get(), FS_IOC_SETFLAGS, &Flags) != 0) {
+        const int Error = errno;
+        if (Error == EOPNOTSUPP || Error == ENOTTY)
+            GTEST_SKIP() << "the file system of " << Path << " refuses the inode flags " << std::hex
+                         << "0x" << Added << ": " << std::strerror(Error);
+        FAIL() << "setting the inode flags of " << Path << ": " << std::strerror(Error);
+    }
 }
 
 // chattr +A +S +d: no access times, synchronous writes, no dump.

@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -279,9 +280,19 @@ void ExpectOutOfMemory(const std::string& Seen) {
 }
 
 TEST(BadSizes, ADrawingBeyondTheAddressSpaceLimitEndsInOutOfMemory) {
-    ExpectOutOfMemory(ConvertTooMuchUnder([] {
+    ExpectOutOfMemory(ConvertTooMuchUnder([]() -> std::string {
         const rlimit Limit{VirtualBytes() + 384 * MiB, RLIM_INFINITY};
-        return ::setrlimit(RLIMIT_AS, &Limit) == 0 ? "" : std::strerror(errno);
+        if (::setrlimit(RLIMIT_AS, &Limit) != 0)
+            return std::strerror(errno);
+        // The limit holds where a mapping beyond it is refused; qemu-user
+        // takes the limit and does not apply it.
+        void* const Beyond = ::mmap(nullptr, 1024 * MiB, PROT_NONE,
+                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (Beyond == MAP_FAILED)
+            return "";
+        ::munmap(Beyond, 1024 * MiB);
+        return "the address-space limit (RLIMIT_AS) is set but not applied here, as under "
+               "qemu-user";
     }));
 }
 

@@ -490,6 +490,10 @@ TEST_P(SaveTargets, AreSavedAsTheUserExpects) {
         GTEST_SKIP() << "only root may act as the users of this test";
     ASSERT_NE(Saver().Uid, 0u) << "no three unused user and group ids";
     const auto& [Case, UnnamedFiles] = GetParam();
+    if (!UnnamedFiles) {
+        if (const std::string Why = SystemCallFiltersRefused(); !Why.empty())
+            GTEST_SKIP() << Why;
+    }
     TempDir Dir;
     ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);
     Case.Make(Dir.Path());
@@ -619,6 +623,8 @@ void PrintTo(const FaultCase& Case, std::ostream* Out) {
 class SaveFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SaveFaults, KeepTheOldDrawingOrWriteItInPlaceWhole) {
+    if (const std::string Why = SystemCallFiltersRefused(); !Why.empty())
+        GTEST_SKIP() << Why;
     const FaultCase& Case = GetParam();
     TempDir Dir;
     const std::string Target = Dir.File("part+3D.dxf");

@@ -75,7 +75,9 @@ TEST(TOpenDialog, ABareNameIsTakenInTheLastProgramsFolder) {
     EXPECT_EQ(Choose(Dir.File("jobs/a.cnc")), Dir.File("jobs/a.cnc"));
     EXPECT_EQ(Choose("b.cnc"), Dir.File("jobs/b.cnc")) << "a second dialog in this run";
 
-    // Two new runs of this program that share a home folder.
+    // Two new runs of this program that share a home folder. Under qemu-user
+    // without binfmt_misc a new process of it cannot be started.
+    const std::string NotStarted = "not started: ";
     const auto InANewRun = [&](const std::string& Name) {
         QProcess Run;
         QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
@@ -86,6 +88,8 @@ TEST(TOpenDialog, ABareNameIsTakenInTheLastProgramsFolder) {
         Run.start(QCoreApplication::applicationFilePath(),
                   {"--gtest_also_run_disabled_tests",
                    "--gtest_filter=TOpenDialogInANewRun.DISABLED_ChoosesTheTypedName"});
+        if (!Run.waitForStarted(60000))
+            return NotStarted + Run.errorString().toStdString();
         Run.waitForFinished(60000);
         const QString Output = QString::fromLocal8Bit(Run.readAllStandardOutput());
         const qsizetype At = Output.indexOf("chosen: ");
@@ -93,7 +97,10 @@ TEST(TOpenDialog, ABareNameIsTakenInTheLastProgramsFolder) {
                       : Output.mid(At + 8, Output.indexOf('\n', At) - At - 8).toStdString();
     };
     std::filesystem::create_directory(Dir.Path() / "home");
-    EXPECT_EQ(InANewRun("c.cnc"), Dir.File("c.cnc")) << "no memory yet: the current folder";
+    const std::string First = InANewRun("c.cnc");
+    if (First.rfind(NotStarted, 0) == 0)
+        GTEST_SKIP() << "a new run of this test program was " << First;
+    EXPECT_EQ(First, Dir.File("c.cnc")) << "no memory yet: the current folder";
     EXPECT_EQ(InANewRun(Dir.File("jobs/d.cnc")), Dir.File("jobs/d.cnc"));
     EXPECT_EQ(InANewRun("e.cnc"), Dir.File("jobs/e.cnc")) << "the next run";
 }

@@ -145,7 +145,7 @@ const char* const Changed = "The file changed while it was read";
 } // namespace
 
 bool IsKernelInterface(int Fd) {
-    struct statfs FileSystem {};
+    struct statfs FileSystem = {};
     if (::fstatfs(Fd, &FileSystem) != 0)
         return false;
     switch (FileSystem.f_type) {
@@ -191,7 +191,7 @@ std::size_t ReadFileBytes(const std::string& FileName,
         Error = errno;
         throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
     }
-    struct stat Before {};
+    struct stat Before = {};
     if (::fstat(File.get(), &Before) != 0) {
         Error = errno;
         throw EFOpenError(ExpandFileName(FileName), SystemErrorText(Error));
@@ -205,7 +205,7 @@ std::size_t ReadFileBytes(const std::string& FileName,
     // the file for writing during it without waiting for the lease's break.
     if (const std::chrono::nanoseconds Left = QuietLeft(Before.st_mtim); Left.count() > 0) {
         std::this_thread::sleep_for(Left);
-        struct stat Settled {};
+        struct stat Settled = {};
         if (::fstat(File.get(), &Settled) != 0)
             throw EReadError();
         if (ContentMoved(Before, Settled))
@@ -235,7 +235,7 @@ std::size_t ReadFileBytes(const std::string& FileName,
 
     if (Taken == Lease::Held && !LeaseKept(File.get()))
         throw EFOpenError(ExpandFileName(FileName), OpenForWriting);
-    struct stat After {};
+    struct stat After = {};
     if (::fstat(File.get(), &After) != 0)
         throw EReadError();
     if (Have != Size || ContentMoved(Before, After))
@@ -246,7 +246,7 @@ std::size_t ReadFileBytes(const std::string& FileName,
     if (!SameTime(Before.st_ctim, After.st_ctim) && Taken != Lease::Held) {
         if (!ReadsTheSame(File.get(), Bytes, Have))
             throw EFOpenError(ExpandFileName(FileName), Changed);
-        struct stat Again {};
+        struct stat Again = {};
         if (::fstat(File.get(), &Again) != 0)
             throw EReadError();
         if (ContentMoved(Before, Again))

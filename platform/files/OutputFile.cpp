@@ -43,7 +43,7 @@ const char* const LockedByAnother = "The file is locked by another program";
 // Locks the whole file for writing until its open file description is closed;
 // the errno value on failure, EAGAIN or EACCES when another holds a lock.
 int LockWhole(int File) {
-    struct flock Lock {};
+    struct flock Lock = {};
     Lock.l_type = F_WRLCK;
     Lock.l_whence = SEEK_SET; // from the start, with l_len 0 to the end and beyond
     return ::fcntl(File, F_OFD_SETLK, &Lock) == 0 ? 0 : errno;
@@ -73,7 +73,7 @@ int Reserve(int File, std::uint64_t Size) {
 // the file to its own length keeps every byte.
 void ReleaseRoomPastTheEnd(int File) noexcept {
     const int Error = errno;
-    struct stat Status {};
+    struct stat Status = {};
     if (::fstat(File, &Status) == 0)
         (void)!::ftruncate(File, Status.st_size);
     errno = Error;

@@ -331,7 +331,7 @@ TEST(BadSizes, ACgroupFullOfPageCacheConvertsWhatFits) {
     if (!Cgroup.Unavailable().empty())
         GTEST_SKIP() << Cgroup.Unavailable();
     TempDir Dir;
-    struct statfs Disk {};
+    struct statfs Disk = {};
     if (::statfs(Dir.Path().c_str(), &Disk) != 0 || Disk.f_type == TMPFS_MAGIC)
         GTEST_SKIP() << Dir.Path() << " is no disk: its files would take memory, not cache";
     WriteBytes(Dir.File("part.cnc"), ProgramOfLongCoordinates(6800));

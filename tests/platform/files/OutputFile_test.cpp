@@ -216,7 +216,7 @@ void MakeSocket(const fs::path& Path) {
 }
 
 struct stat StatusOf(const fs::path& Path) {
-    struct stat Status {};
+    struct stat Status = {};
     ::lstat(Path.c_str(), &Status);
     return Status;
 }

@@ -240,9 +240,13 @@ TEST_F(Window, ReturnAndEnterPressTheFocusedButton) {
     };
     for (const Key Key :
          {Key{Qt::Key_Return, Qt::NoModifier}, Key{Qt::Key_Enter, Qt::KeypadModifier}}) {
-        ModalAnswerer Cancel([](QWidget* Dialog) { qobject_cast<QDialog*>(Dialog)->reject(); });
-        Press(Form.Open_File, Key);
-        EXPECT_EQ(Cancel.Answered(), 1) << "the file dialog opens, key " << Key.Code;
+        {
+            // Ended before the run, whose error box it would reject otherwise,
+            // if its timer came before the dismisser's.
+            ModalAnswerer Cancel([](QWidget* Dialog) { qobject_cast<QDialog*>(Dialog)->reject(); });
+            Press(Form.Open_File, Key);
+            EXPECT_EQ(Cancel.Answered(), 1) << "the file dialog opens, key " << Key.Code;
+        }
 
         ModalBoxDismisser Boxes;
         Press(Form.Convert_Start, Key);

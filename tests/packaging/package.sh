@@ -78,18 +78,13 @@ hardening-check "${options[@]}" "$program" > "$artifacts/hardening.log" \
 hardening-check "$program" > "$artifacts/hardening-all.log" || true
 # Stack clash protection: hardening-check knows only the probing loop of a
 # frame larger than four pages, and says "unknown", which passes, for a
-# program without one; a frame of one to four pages is probed page by page
-# (on amd64 sub rsp,0x1000, then a write to the new top of the stack; on arm64
-# sub sp,sp,#0x1,lsl #12, then a store of zero 1,024 bytes above it).
-objdump="$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$build/CMakeCache.txt")"
-[ -x "$objdump" ] || fail "no objdump for the program's architecture in $build/CMakeCache.txt"
-if ! grep -q "Stack clash protection: yes" "$artifacts/hardening.log"; then
-  case "$arch" in
-    amd64) "$objdump" -d --no-show-raw-insn -M intel "$program" | grep -A1 -F "sub    rsp,0x1000" \
-             | grep -qF "or     QWORD PTR [rsp],0x0" ;;
-    arm64) "$objdump" -d --no-show-raw-insn "$program" | grep -A1 -E "sub\s+sp, sp, #0x1, lsl #12" \
-             | grep -qE "str\s+xzr, \[sp, #1024\]" ;;
-  esac || fail "no stack clash probe in the program"
+# program without one; on amd64 a frame of one to four pages is probed page by
+# page (sub rsp,0x1000, then a write to the new top of the stack). On arm64
+# GCC probes only frames beyond the 64 KiB guard that it assumes, which this
+# program does not have: there the flag is read from the compile commands.
+if [ "$arch" = amd64 ] && ! grep -q "Stack clash protection: yes" "$artifacts/hardening.log"; then
+  objdump -d --no-show-raw-insn -M intel "$program" | grep -A1 -F "sub    rsp,0x1000" \
+    | grep -qF "or     QWORD PTR [rsp],0x0" || fail "no stack clash probe in the program"
 fi
 # Control flow protection: the linker marks a program (amd64: indirect
 # branch tracking and shadow stacks; arm64: branch target identification and
@@ -101,7 +96,8 @@ case "$arch" in
   amd64) mark="x86 feature: IBT, SHSTK" flag=-fcf-protection ;;
   arm64) mark="AArch64 feature: BTI, PAC" flag=-mbranch-protection=standard ;;
 esac
-compiler="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")"
+compiler="$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[0]["command"].split()[0])' \
+  "$build/compile_commands.json")"
 if readelf -n "$("$compiler" -print-file-name=Scrt1.o)" | grep -q "$mark"; then
   readelf -n "$program" | grep -q "$mark" || fail "the program has no mark \"$mark\""
 else

@@ -12,7 +12,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import Atspi, GLib
+from gi.repository import GLib
 
 
 def fail(message):
@@ -38,10 +38,10 @@ def pump(seconds, condition):
 
 
 def role(node):
-    """The node's role by the name of its constant ("push button" for
-    ATSPI_ROLE_PUSH_BUTTON): the role's display name, getRoleName(), differs
-    between releases of AT-SPI ("push button" in 2.46, "button" in 2.56)."""
-    return Atspi.Role(int(node.getRole())).value_nick.replace("-", " ")
+    """The node's role by the name of pyatspi's constant for it ("push button"
+    for ROLE_PUSH_BUTTON): AT-SPI's own names for roles differ between its
+    releases (2.56 calls a push button "button")."""
+    return str(pyatspi.role.Role(int(node.getRole())))[len("ROLE_"):].lower().replace("_", " ")
 
 
 def children(node):

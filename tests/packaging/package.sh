@@ -72,7 +72,8 @@ program="$root/usr/bin/quellor"
 # AArch64 branch protection on every architecture, unless told not to
 # (Debian 12's knows no such check, nor the option).
 options=(--nofortify --nocfprotection)
-hardening-check --help 2>&1 | grep -q -- --nobranchprotection && options+=(--nobranchprotection)
+help="$(hardening-check --help 2>&1 || true)"
+grep -q -- --nobranchprotection <<< "$help" && options+=(--nobranchprotection)
 hardening-check "${options[@]}" "$program" > "$artifacts/hardening.log" \
   || fail "hardening-check: $(cat "$artifacts/hardening.log")"
 hardening-check "$program" > "$artifacts/hardening-all.log" || true
@@ -89,9 +90,9 @@ fi
 # Control flow protection: the linker marks a program (amd64: indirect
 # branch tracking and shadow stacks; arm64: branch target identification and
 # return address signing) only when every object that it links is marked.
-# Where the C library's start files are marked, the program must be; Debian
-# 12's and Debian 13's are not, on either architecture, and each of the
-# program's own objects must carry the mark instead.
+# Where the C library's start files are marked (Debian 13's for arm64), the
+# program must be; where they are not (Debian 12's, and Debian 13's for
+# amd64), each of the program's own objects must carry the mark instead.
 case "$arch" in
   amd64) mark="x86 feature: IBT, SHSTK" flag=-fcf-protection ;;
   arm64) mark="AArch64 feature: BTI, PAC" flag=-mbranch-protection=standard ;;

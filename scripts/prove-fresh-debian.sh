@@ -145,14 +145,16 @@ else
 fi
 while read -r line; do result "  $line"; done < <(grep -E '^(Test project|[0-9]+% tests passed|Total Test time)' "$logs/test.log" \
   | sed 's/^Test project \/root\/quellor\/build\//suite /')
-# Each skip with its reason: a test script's SKIP line, or GoogleTest's
-# reason line after "Skipped".
+# Each skip with its reason, and how often: a test script's SKIP line, or
+# GoogleTest's reason line after "Skipped" (with the tests' scratch folders'
+# random names left out).
 for suite in default asan fuzz arm64; do
   tests_log="$root/root/quellor/build/$suite/Testing/Temporary/LastTest.log"
   [ -f "$tests_log" ] || continue
   while read -r line; do result "  skip in $suite: $line"; done < <(
-    grep -hE '^SKIP: ' "$tests_log" | sort -u
-    grep -hA1 ': Skipped$' "$tests_log" | grep -vE ': Skipped$|^--$' | sort -u)
+    { grep -hE '^SKIP: ' "$tests_log" || true
+      grep -hA1 ': Skipped$' "$tests_log" | grep -vE ': Skipped$|^--$' || true; } \
+      | sed -E 's#/tmp/quellor-test-[A-Za-z0-9]+#/tmp/quellor-test-…#g' | sort | uniq -c)
 done
 
 say "The Debian package, installed with apt, and its program (log: $logs/package.log)"

@@ -12,6 +12,9 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+# pkg-config only through the cross wrapper of the target's name, where one is
+# installed: the build machine's own would hand over its own libraries. The
+# build asks pkg-config for nothing of its own.
 set(PKG_CONFIG_EXECUTABLE aarch64-linux-gnu-pkg-config CACHE FILEPATH "pkg-config for arm64")
 
 # Qt finds its host tools under the build machine's prefix.

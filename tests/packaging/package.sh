@@ -128,12 +128,6 @@ echo "ok: the program is a PIE with stack protector, stack clash protection, con
      "integrity, read-only relocations and immediate binding, compiled with -D_FORTIFY_SOURCE=2;" \
      "no .comment section"
 
-lintian --tag-display-limit 0 --display-info --pedantic "$deb" > "$artifacts/lintian.log" 2>&1 || true
-if grep -q '^[EWIPX]:' "$artifacts/lintian.log"; then fail "lintian: $(grep '^[EWIPX]:' "$artifacts/lintian.log")"; fi
-echo "ok: lintian shows no tag, pedantic and informational ones included"
-
-metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
-desktop="$root/usr/share/applications/$id.desktop"
 # AppStream 1.0 (Debian 13) warns of a software-centre entry without a
 # homepage (url-homepage-missing), which fails its validation: until the
 # publisher sets QUELLOR_HOMEPAGE, that warning is the one issue allowed, and
@@ -144,6 +138,24 @@ valid_but_for_the_homepage() {
   echo "$report"
   grep -q ': url-homepage-missing' <<< "$report" && ! grep -E '^[EW]: ' <<< "$report" | grep -vq ': url-homepage-missing'
 }
+# lintian passes AppStream's verdict on as a tag of its own, allowed on the
+# same terms.
+allowed="^$"
+if ! appstreamcli validate-tree --no-net "$root" > /dev/null 2>&1 \
+   && valid_but_for_the_homepage appstreamcli validate-tree --no-net "$root" > /dev/null; then
+  allowed="^W: quellor: appstream-metadata-validation-failed "
+fi
+lintian --tag-display-limit 0 --display-info --pedantic "$deb" > "$artifacts/lintian.log" 2>&1 || true
+tags="$(grep '^[EWIPX]:' "$artifacts/lintian.log" | grep -Ev "$allowed" || true)"
+[ -z "$tags" ] || fail "lintian: $tags"
+if [ "$allowed" = "^$" ]; then
+  echo "ok: lintian shows no tag, pedantic and informational ones included"
+else
+  echo "ok: lintian shows no tag but AppStream's warning of the unset homepage, pedantic and informational ones included"
+fi
+
+metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
+desktop="$root/usr/share/applications/$id.desktop"
 valid_but_for_the_homepage appstreamcli validate --no-net --pedantic "$metainfo" || fail "the metainfo does not validate"
 valid_but_for_the_homepage appstreamcli validate-tree --no-net "$root" || fail "the installed tree does not validate"
 # The catalogue that a distribution builds from the package, as software centres read it.

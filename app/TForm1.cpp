@@ -30,8 +30,8 @@ TForm1::TForm1(QWidget* Parent) : TForm(Parent), form_(std::make_unique<Ui::TFor
 
 TForm1::~TForm1() = default;
 
-std::string Dxf_File_For(const std::string& Cnc_File) {
-    return DropLastCharacters(Cnc_File, 4) + "+3D.dxf";
+std::string Dxf_File_For(const std::string& Program) {
+    return DropLastCharacters(Program, 4) + "+3D.dxf";
 }
 
 void TForm1::FormActivate(TObject* /*Sender*/) {

@@ -58,4 +58,4 @@ extern TForm1* Form1;
 
 // The DXF file written for a G-code file: its path without the last four
 // characters, whatever they are, followed by "+3D.dxf".
-std::string Dxf_File_For(const std::string& Cnc_File);
+std::string Dxf_File_For(const std::string& Program);

@@ -76,24 +76,48 @@ private:
 };
 
 // One line of a milling program: moves in spaced and packed words, arcs with
-// I and J, feeds and speeds, comments and blank lines.
+// I and J, feeds and speeds, comments and blank lines. The random numbers of
+// a line are drawn one statement at a time, from its last word to its first,
+// so that every compiler writes the same program: the first builds drew them
+// in that order, and the figures of README.md are of their programs.
 std::string ProgramLine(Random& R) {
     const int Kind = R.Below(100);
-    if (Kind < 40)
-        return "G1 X" + R.Coordinate(200) + " Y" + R.Coordinate(150);
-    if (Kind < 60)
-        return "G1X" + R.Coordinate(200) + "Y" + R.Coordinate(150) + "Z" + R.Coordinate(10);
-    if (Kind < 70)
-        return (R.Below(2) ? "G2 X" : "G3 X") + R.Coordinate(200) + " Y" + R.Coordinate(150) +
-               " I" + R.Coordinate(20) + " J" + R.Coordinate(20);
-    if (Kind < 78)
-        return "G1 Z" + R.Coordinate(10) + " F" + std::to_string(100 + R.Below(900));
-    if (Kind < 84)
-        return "G0 X" + R.Coordinate(200) + " Y" + R.Coordinate(150) + " Z5.000";
+    if (Kind < 40) {
+        const std::string Y = R.Coordinate(150);
+        const std::string X = R.Coordinate(200);
+        return "G1 X" + X + " Y" + Y;
+    }
+    if (Kind < 60) {
+        const std::string Z = R.Coordinate(10);
+        const std::string Y = R.Coordinate(150);
+        const std::string X = R.Coordinate(200);
+        return "G1X" + X + "Y" + Y + "Z" + Z;
+    }
+    if (Kind < 70) {
+        const std::string J = R.Coordinate(20);
+        const std::string I = R.Coordinate(20);
+        const std::string Y = R.Coordinate(150);
+        const std::string X = R.Coordinate(200);
+        const std::string Arc = R.Below(2) ? "G2 X" : "G3 X";
+        return Arc + X + " Y" + Y + " I" + I + " J" + J;
+    }
+    if (Kind < 78) {
+        const std::string Feed = std::to_string(100 + R.Below(900));
+        const std::string Z = R.Coordinate(10);
+        return "G1 Z" + Z + " F" + Feed;
+    }
+    if (Kind < 84) {
+        const std::string Y = R.Coordinate(150);
+        const std::string X = R.Coordinate(200);
+        return "G0 X" + X + " Y" + Y + " Z5.000";
+    }
     if (Kind < 88)
         return "S" + std::to_string(8000 + R.Below(16000)) + " M3";
-    if (Kind < 94)
-        return "(PASS " + std::to_string(R.Below(1000)) + " DEPTH " + R.Coordinate(10) + ")";
+    if (Kind < 94) {
+        const std::string Depth = R.Coordinate(10);
+        const std::string Pass = std::to_string(R.Below(1000));
+        return "(PASS " + Pass + " DEPTH " + Depth + ")";
+    }
     if (Kind < 97)
         return "";
     return "M8";

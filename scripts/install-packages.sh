@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
-# Runs apt-get only when a package is missing; uses sudo when not root.
+# Installs the Debian packages of the lists named on the command line
+# (scripts/packages/NAME.txt: run, test, arm64), on Debian 12 or 13. A list
+# holds package names, one a line, with comments after #; a name ending in
+# :arm64 makes dpkg take arm64 as a foreign architecture first. Runs apt-get
+# only when a package is missing; uses sudo when not root.
+#
+# usage: install-packages.sh LIST...
 set -euo pipefail
+lists="$(dirname "$0")/packages"
 
-packages=(
-  cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
-  libgtest-dev
-  xvfb xdotool imagemagick desktop-file-utils fonts-dejavu-core
-  python3-ezdxf
-  clang-14 libclang-rt-14-dev clang-format-14
-  dpkg-dev lintian appstream appstream-compose file librsvg2-bin devscripts x11-utils
-  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
-  strace acl attr e2fsprogs bindfs
-)
+packages=()
+for list in "$@"; do
+  [ -f "$lists/$list.txt" ] || { echo "install-packages.sh: no list $lists/$list.txt" >&2; exit 2; }
+  while read -r package _; do
+    [ -n "$package" ] && packages+=("$package")
+  done < <(sed 's/#.*//' "$lists/$list.txt")
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -23,8 +25,14 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+for package in "${missing[@]}"; do
+  if [[ "$package" == *:arm64 ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    echo "Adding arm64 as a foreign architecture"
+    "${sudo[@]}" dpkg --add-architecture arm64
+  fi
+done
 echo "Installing: ${missing[*]}"
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get update
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -286,9 +287,19 @@ void ExpectOutOfMemory(const std::string& Seen) {
 }
 
 TEST(BadSizes, ADrawingBeyondTheAddressSpaceLimitEndsInOutOfMemory) {
-    ExpectOutOfMemory(ConvertTooMuchUnder([] {
+    ExpectOutOfMemory(ConvertTooMuchUnder([]() -> std::string {
         const rlimit Limit{VirtualBytes() + 384 * MiB, RLIM_INFINITY};
-        return ::setrlimit(RLIMIT_AS, &Limit) == 0 ? "" : std::strerror(errno);
+        if (::setrlimit(RLIMIT_AS, &Limit) != 0)
+            return std::strerror(errno);
+        // The limit holds where a mapping beyond it is refused; qemu-user
+        // takes the limit and does not apply it.
+        void* const Beyond = ::mmap(nullptr, 1024 * MiB, PROT_NONE,
+                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (Beyond == MAP_FAILED)
+            return "";
+        ::munmap(Beyond, 1024 * MiB);
+        return "the address-space limit (RLIMIT_AS) is set but not applied here, as under "
+               "qemu-user";
     }));
 }
 
@@ -327,7 +338,7 @@ TEST(BadSizes, ACgroupFullOfPageCacheConvertsWhatFits) {
     if (!Cgroup.Unavailable().empty())
         GTEST_SKIP() << Cgroup.Unavailable();
     TempDir Dir;
-    struct statfs Disk {};
+    struct statfs Disk = {};
     if (::statfs(Dir.Path().c_str(), &Disk) != 0 || Disk.f_type == TMPFS_MAGIC)
         GTEST_SKIP() << Dir.Path() << " is no disk: its files would take memory, not cache";
     WriteBytes(Dir.File("part.cnc"), ProgramOfLongCoordinates(6800));

@@ -37,6 +37,13 @@ def pump(seconds, condition):
     return None
 
 
+def role(node):
+    """The node's role by the name of pyatspi's constant for it ("push button"
+    for ROLE_PUSH_BUTTON): AT-SPI's own names for roles differ between its
+    releases (2.56 calls a push button "button")."""
+    return str(pyatspi.role.Role(int(node.getRole())))[len("ROLE_"):].lower().replace("_", " ")
+
+
 def children(node):
     return [child for child in node if child is not None]
 
@@ -44,13 +51,13 @@ def children(node):
 def tree(node):
     """The node and its descendants, without the items of lists and tables."""
     yield node
-    if node.getRoleName() not in ("table", "tree", "list", "tree table"):
+    if role(node) not in ("table", "tree", "list", "tree table"):
         for child in children(node):
             yield from tree(child)
 
 
 def seen(node):
-    return f"{node.getRoleName()} '{node.name}'"
+    return f"{role(node)} '{node.name}'"
 
 
 def press(button):
@@ -62,9 +69,9 @@ def press(button):
     action.doAction(names.index("Press"))
 
 
-def window(app, role, name):
+def window(app, role_name, name):
     for child in children(app):
-        if (child.getRoleName() == role and child.name == name
+        if (role(child) == role_name and child.name == name
                 and child.getState().contains(pyatspi.STATE_SHOWING)):
             return child
     return None
@@ -108,7 +115,7 @@ def main():
     announced = []
 
     def on_value(event):
-        if event.source.getRoleName() == "progress bar":
+        if role(event.source) == "progress bar":
             announced.append(event.source.name)
 
     pyatspi.Registry.registerEventListener(on_value, "object:property-change:accessible-value")
@@ -144,9 +151,9 @@ def main():
     press(open_file)
     dialog = pump(20, lambda: window(app, "dialog", "Open")) or fail("no file dialog")
     nodes = list(tree(dialog))
-    name_box = next(n for n in nodes if n.getRoleName() == "text" and n.name == "File name:")
+    name_box = next(n for n in nodes if role(n) == "text" and n.name == "File name:")
     name_box.queryEditableText().setTextContents(program)
-    press(next(n for n in nodes if n.getRoleName() == "push button" and n.name == "Open"))
+    press(next(n for n in nodes if role(n) == "push button" and n.name == "Open"))
     pump(10, lambda: window(app, "dialog", "Open") is None)
     shown_path = path_box.queryText().getText(0, -1)
     if shown_path != program:

@@ -9,6 +9,12 @@
 # usage: end_to_end.sh QUELLOR PROGRAM.cnc EXPECTED.dxf ARTIFACT_DIR
 # Every step waits on a condition with a deadline; none sleeps a fixed time.
 set -euo pipefail
+# A desktop session has a session bus, which Qt asks for its desktop
+# services; without one, Qt 6.8 keeps a few bytes of them past the program's
+# end, which LeakSanitizer reports. The test runs in a session of its own.
+if [ -z "${QUELLOR_OWN_SESSION_BUS:-}" ]; then
+  QUELLOR_OWN_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
 quellor="$1" fixture="$2" expected="$3" artifacts="$4"
 mkdir -p "$artifacts"
 work="$(mktemp -d)"

@@ -119,7 +119,7 @@ TEST_P(DrawingRights, ANewDrawingIsAsPrivateAsItsProgram) {
     const mode_t Umask = ::umask(022);
     Form.Write_End();
     ::umask(Umask);
-    struct stat Status {};
+    struct stat Status = {};
     ASSERT_EQ(::stat(Run::Dxf_File.c_str(), &Status), 0);
     EXPECT_EQ(Status.st_mode & 07777, GetParam().Drawing);
     EXPECT_EQ(AclOf(Run::Dxf_File), GetParam().DrawingAcl);

@@ -21,10 +21,19 @@ mkdir -p "$artifacts"
 work="$(mktemp -d)"
 source "$(dirname "$0")/../support/x11.sh"
 
+# The architecture that the program is built for, read from the program
+# itself: the package must be labelled with it, whatever the build machine.
+program_built="$build/app/quellor"
+case "$(readelf --file-header "$program_built" | sed -n 's/^ *Machine: *//p')" in
+  "Advanced Micro Devices X86-64") arch=amd64 ;;
+  AArch64) arch=arm64 ;;
+  *) fail "a program for an architecture that this test does not know: $(readelf -h "$program_built")" ;;
+esac
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" > "$artifacts/cpack.log" 2>&1 \
   || fail "cpack failed: $(cat "$artifacts/cpack.log")"
-deb="$work/out/quellor_${version}_amd64.deb"
+deb="$work/out/quellor_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no $(basename "$deb") in $(ls "$work/out")"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "Architecture: $(dpkg-deb -f "$deb" Architecture)"
 
 id=org.quellor.quellor3d
 sizes="16 24 32 48 64 128 256"
@@ -58,42 +67,59 @@ done
 echo "ok: the icon is an SVG with a rendering at each of $sizes pixels"
 
 program="$root/usr/bin/quellor"
-hardening-check --nofortify --nocfprotection "$program" > "$artifacts/hardening.log" \
+# hardening-check judges fortify below, and control flow for both
+# architectures by the marks that readelf shows; Debian 13's also judges
+# AArch64 branch protection on every architecture, unless told not to
+# (Debian 12's knows no such check, nor the option).
+options=(--nofortify --nocfprotection)
+help="$(hardening-check --help 2>&1 || true)"
+grep -q -- --nobranchprotection <<< "$help" && options+=(--nobranchprotection)
+hardening-check "${options[@]}" "$program" > "$artifacts/hardening.log" \
   || fail "hardening-check: $(cat "$artifacts/hardening.log")"
+hardening-check "$program" > "$artifacts/hardening-all.log" || true
 # Stack clash protection: hardening-check knows only the probing loop of a
 # frame larger than four pages, and says "unknown", which passes, for a
-# program without one; a frame of one to four pages is probed page by page
-# (sub rsp,0x1000, then a write to the new top of the stack).
-grep -q "Stack clash protection: yes" "$artifacts/hardening.log" \
-  || objdump -d --no-show-raw-insn -M intel "$program" | grep -A1 -F "sub    rsp,0x1000" \
-  | grep -qF "or     QWORD PTR [rsp],0x0" || fail "no stack clash probe in the program"
-# Control flow protection: the linker marks a program for indirect branch
-# tracking and shadow stacks only when every object that it links is marked.
-# Where the C library's start files are (as Debian 13's), hardening-check must
-# find the program's mark; Debian 12's are not, and each of the program's own
-# objects must carry the mark instead.
-if readelf -n "$(g++ -print-file-name=Scrt1.o)" | grep -q "x86 feature: IBT, SHSTK"; then
-  hardening-check --nofortify "$program" > "$artifacts/hardening.log" \
-    || fail "hardening-check: $(cat "$artifacts/hardening.log")"
+# program without one; on amd64 a frame of one to four pages is probed page by
+# page (sub rsp,0x1000, then a write to the new top of the stack). On arm64
+# GCC probes only frames beyond the 64 KiB guard that it assumes, which this
+# program does not have: there the flag is read from the compile commands.
+if [ "$arch" = amd64 ] && ! grep -q "Stack clash protection: yes" "$artifacts/hardening.log"; then
+  objdump -d --no-show-raw-insn -M intel "$program" | grep -A1 -F "sub    rsp,0x1000" \
+    | grep -qF "or     QWORD PTR [rsp],0x0" || fail "no stack clash probe in the program"
+fi
+# Control flow protection: the linker marks a program (amd64: indirect
+# branch tracking and shadow stacks; arm64: branch target identification and
+# return address signing) only when every object that it links is marked.
+# Where the C library's start files are marked (Debian 13's for arm64), the
+# program must be; where they are not (Debian 12's, and Debian 13's for
+# amd64), each of the program's own objects must carry the mark instead.
+case "$arch" in
+  amd64) mark="x86 feature: IBT, SHSTK" flag=-fcf-protection ;;
+  arm64) mark="AArch64 feature: BTI, PAC" flag=-mbranch-protection=standard ;;
+esac
+compiler="$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[0]["command"].split()[0])' \
+  "$build/compile_commands.json")"
+if readelf -n "$("$compiler" -print-file-name=Scrt1.o)" | grep -q "$mark"; then
+  readelf -n "$program" | grep -q "$mark" || fail "the program has no mark \"$mark\""
 else
   objects=$(find "$build/CMakeFiles/quellor_form.dir" "$build/app/CMakeFiles" "$build/platform" -name '*.o')
   [ -n "$objects" ] || fail "no object of the program in $build"
   for object in $objects; do
-    readelf -n "$object" | grep -q "x86 feature: IBT, SHSTK" || fail "$object has no control flow protection"
+    readelf -n "$object" | grep -q "$mark" || fail "$object has no control flow protection"
   done
 fi
 readelf --section-headers --wide "$program" | grep -q '\.comment' && fail "the program keeps its .comment section"
 # Fortify leaves a mark only where a libc call has a buffer of a size known
 # at compile time (lintian's hardening-no-fortify-functions looks for one):
 # that every source was compiled with it is read from the compile commands.
-/usr/bin/python3 - "$build/compile_commands.json" "$source_dir" <<'PYTHON' || fail "a source was compiled without Debian's flags"
+/usr/bin/python3 - "$build/compile_commands.json" "$source_dir" "$flag" <<'PYTHON' || fail "a source was compiled without Debian's flags"
 import json, sys
-commands, source = json.load(open(sys.argv[1])), sys.argv[2]
+commands, source, control_flow = json.load(open(sys.argv[1])), sys.argv[2], sys.argv[3]
 program = [c for c in commands if c["file"].startswith(source + "/")
            and c["file"].split(source + "/")[1].split("/")[0] in ("app", "conversion", "dxf", "platform")]
 assert program, "no compile command for the program's sources"
 for flag in ("-D_FORTIFY_SOURCE=2", "-fstack-protector-strong", "-Werror=format-security",
-             "-fstack-clash-protection", "-fcf-protection"):
+             "-fstack-clash-protection", control_flow):
     for c in program:
         if flag not in c["command"].split():
             sys.exit(f"{c['file']} was compiled without {flag}")
@@ -102,14 +128,36 @@ echo "ok: the program is a PIE with stack protector, stack clash protection, con
      "integrity, read-only relocations and immediate binding, compiled with -D_FORTIFY_SOURCE=2;" \
      "no .comment section"
 
+# AppStream 1.0 (Debian 13) warns of a software-centre entry without a
+# homepage (url-homepage-missing), which fails its validation: until the
+# publisher sets QUELLOR_HOMEPAGE, that warning is the one issue allowed, and
+# README says so. A publisher's entry, below, validates without it.
+valid_but_for_the_homepage() {
+  local report
+  report="$("$@" 2>&1)" && return 0
+  echo "$report"
+  grep -q ': url-homepage-missing' <<< "$report" && ! grep -E '^[EW]: ' <<< "$report" | grep -vq ': url-homepage-missing'
+}
+# lintian passes AppStream's verdict on as a tag of its own, allowed on the
+# same terms.
+allowed="^$"
+if ! appstreamcli validate-tree --no-net "$root" > /dev/null 2>&1 \
+   && valid_but_for_the_homepage appstreamcli validate-tree --no-net "$root" > /dev/null; then
+  allowed="^W: quellor: appstream-metadata-validation-failed "
+fi
 lintian --tag-display-limit 0 --display-info --pedantic "$deb" > "$artifacts/lintian.log" 2>&1 || true
-if grep -q '^[EWIPX]:' "$artifacts/lintian.log"; then fail "lintian: $(grep '^[EWIPX]:' "$artifacts/lintian.log")"; fi
-echo "ok: lintian shows no tag, pedantic and informational ones included"
+tags="$(grep '^[EWIPX]:' "$artifacts/lintian.log" | grep -Ev "$allowed" || true)"
+[ -z "$tags" ] || fail "lintian: $tags"
+if [ "$allowed" = "^$" ]; then
+  echo "ok: lintian shows no tag, pedantic and informational ones included"
+else
+  echo "ok: lintian shows no tag but AppStream's warning of the unset homepage, pedantic and informational ones included"
+fi
 
 metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
 desktop="$root/usr/share/applications/$id.desktop"
-appstreamcli validate --no-net --pedantic "$metainfo" || fail "the metainfo does not validate"
-appstreamcli validate-tree --no-net "$root" || fail "the installed tree does not validate"
+valid_but_for_the_homepage appstreamcli validate --no-net --pedantic "$metainfo" || fail "the metainfo does not validate"
+valid_but_for_the_homepage appstreamcli validate-tree --no-net "$root" || fail "the installed tree does not validate"
 # The catalogue that a distribution builds from the package, as software centres read it.
 appstreamcli compose --no-net --origin quellor --result-root="$work/catalogue" "$root" > "$artifacts/compose.log" 2>&1 \
   || fail "appstreamcli compose: $(cat "$artifacts/compose.log")"
@@ -131,7 +179,9 @@ addresses="$(cat "$metainfo" "$root/usr/share/doc/quellor/copyright" | grep -v '
 echo "ok: the software-centre entry (icons at 64 and 128 in its catalogue), the desktop entry and the copyright file are valid and name no address"
 
 start_xvfb 200 299
-"$program" > "$artifacts/package-quellor.log" 2>&1 &
+# A program of another architecture runs under the emulator that the build
+# names (qemu-user for arm64).
+${QUELLOR_EMULATOR:-} "$program" > "$artifacts/package-quellor.log" 2>&1 &
 app_pid=$!
 wait_for 20 xdotool search --onlyvisible --name '^Quellor 3D$' \
   || fail "the unpacked program showed no window: $(cat "$artifacts/package-quellor.log")"

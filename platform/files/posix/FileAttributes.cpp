@@ -116,7 +116,7 @@ bool CannotBeTheSameFile(int Error) {
 }
 
 int TakeAttributes(int Old, const struct stat& OldStatus, int New) {
-    struct stat Status {};
+    struct stat Status = {};
     if (::fstat(New, &Status) != 0)
         return errno;
     // The group first: a change of owner or group drops some attributes.

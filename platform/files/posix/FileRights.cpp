@@ -245,7 +245,7 @@ bool ReadersWithin(const FileRights& File, const FileRights& Program) {
 }
 
 int GiveRightsOf(const FileRights& Program, int New) {
-    struct stat Status {};
+    struct stat Status = {};
     if (::fstat(New, &Status) != 0)
         return errno;
     const uid_t User = ::geteuid();

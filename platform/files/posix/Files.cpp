@@ -52,7 +52,7 @@ std::chrono::nanoseconds QuietLeft(const timespec& Modified) {
 }
 
 struct stat StatusOf(int Fd) {
-    struct stat Status {};
+    struct stat Status = {};
     if (::fstat(Fd, &Status) != 0)
         throw EReadError(SystemErrorText(errno));
     return Status;

@@ -67,7 +67,7 @@ void RemoveStaleHiddenFiles(int Folder) {
     }
     const std::time_t StaleBefore = std::time(nullptr) - StaleMinutes * 60;
     while (const dirent* Entry = ::readdir(Entries)) {
-        struct stat Status {};
+        struct stat Status = {};
         if (IsHiddenName(Entry->d_name) &&
             ::fstatat(Listing, Entry->d_name, &Status, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(Status.st_mode) && Status.st_nlink == 1 && Status.st_uid == ::geteuid() &&

@@ -4,7 +4,7 @@
 #include <sys/statfs.h>
 
 bool IsKernelInterface(int Fd) {
-    struct statfs FileSystem {};
+    struct statfs FileSystem = {};
     if (::fstatfs(Fd, &FileSystem) != 0)
         return false;
     switch (FileSystem.f_type) {

@@ -46,7 +46,7 @@ const char* const InUse = "The file is in use by another program";
 // Locks the whole file for writing until its open file description is closed;
 // the errno value on failure, EAGAIN or EACCES when another holds a lock.
 int LockWhole(int File) {
-    struct flock Lock {};
+    struct flock Lock = {};
     Lock.l_type = F_WRLCK;
     Lock.l_whence = SEEK_SET; // from the start, with l_len 0 to the end and beyond
     return ::fcntl(File, F_OFD_SETLK, &Lock) == 0 ? 0 : errno;
@@ -55,8 +55,8 @@ int LockWhole(int File) {
 // Whether the file system that holds File reports room for Size bytes in
 // File beyond the blocks that it holds already; true when it reports nothing.
 bool RoomReported(int File, std::uint64_t Size) {
-    struct statvfs Disk {};
-    struct stat Status {};
+    struct statvfs Disk = {};
+    struct stat Status = {};
     if (::fstatvfs(File, &Disk) != 0 || Disk.f_blocks == 0 || ::fstat(File, &Status) != 0)
         return true;
     const std::uint64_t Block = Disk.f_frsize != 0 ? Disk.f_frsize : Disk.f_bsize;
@@ -321,7 +321,7 @@ void OutputFile::Save::OpenInPlace(const Existing& Old, const FileRights& Progra
         Fail(LockedByAnother);
     else if (Error != 0)
         Fail(Error);
-    struct stat Status {};
+    struct stat Status = {};
     if (::fstat(file_.get(), &Status) != 0)
         Fail(errno);
     old_holes_ =
@@ -351,7 +351,7 @@ int OutputFile::Save::OpenUnnamedOrHidden() {
         if (const int Error = OpenHidden())
             return Error;
     }
-    struct stat Status {};
+    struct stat Status = {};
     if (::fstat(file_.get(), &Status) != 0)
         return errno;
     own_device_ = Status.st_dev;
@@ -456,7 +456,7 @@ void OutputFile::Save::GiveBackRoom() noexcept {
         if (From < End)
             ::fallocate(file_.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, From, End - From);
     }
-    struct stat Status {};
+    struct stat Status = {};
     if (::fstat(file_.get(), &Status) == 0)
         (void)!::ftruncate(file_.get(), Status.st_size);
 }
@@ -471,7 +471,7 @@ void OutputFile::Save::GiveUp() noexcept {
     reserved_ = false;
     file_.reset();
     if (owns_name_) {
-        struct stat Named {};
+        struct stat Named = {};
         if (::fstatat(folder_.get(), name_.c_str(), &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
             Named.st_dev == own_device_ && Named.st_ino == own_inode_)
             ::unlinkat(folder_.get(), name_.c_str(), 0);

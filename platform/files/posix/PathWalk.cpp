@@ -77,12 +77,12 @@ int WalkPath(const std::string& FileName, PathEnd& End) {
         }
         if (!Entry)
             return errno;
-        struct stat Status {};
+        struct stat Status = {};
         if (::fstat(Entry.get(), &Status) != 0)
             return errno;
 
         if (S_ISLNK(Status.st_mode)) {
-            struct stat FolderStatus {};
+            struct stat FolderStatus = {};
             if (++Links > MaxLinks)
                 return ELOOP;
             if (::fstat(Folder.get(), &FolderStatus) != 0)

@@ -11,10 +11,10 @@
 // redirected by a link that someone swaps in the path afterwards.
 struct PathEnd {
     FileDescriptor Folder; // O_PATH descriptor of the folder holding the entry
-    struct stat FolderStatus {};
-    std::string Name;      // the entry's name in Folder, one component
-    FileDescriptor Entry;  // O_PATH descriptor of the entry; none when the name is free
-    struct stat Status {}; // the entry's status, when there is one (never a link)
+    struct stat FolderStatus = {};
+    std::string Name;        // the entry's name in Folder, one component
+    FileDescriptor Entry;    // O_PATH descriptor of the entry; none when the name is free
+    struct stat Status = {}; // the entry's status, when there is one (never a link)
 };
 
 // Walks FileName one component at a time, each opened with O_PATH|O_NOFOLLOW

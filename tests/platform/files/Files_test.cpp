@@ -193,7 +193,7 @@ void Rewrite(const std::string& Program) {
 // moments, only the change time moves.
 void RewriteKeepingTheTime(const std::string& Program) {
     const int Fd = ::open(Program.c_str(), O_WRONLY);
-    struct stat Status {};
+    struct stat Status = {};
     ::fstat(Fd, &Status);
     const timespec Times[2] = {Status.st_atim, Status.st_mtim};
     const off_t Lines = Status.st_size / 17;
@@ -211,7 +211,7 @@ void RewriteKeepingTheTime(const std::string& Program) {
 // descriptor is closed once the mapping is made.
 void WriteThroughAMapping(const std::string& Program) {
     const int Fd = ::open(Program.c_str(), O_RDWR);
-    struct stat Status {};
+    struct stat Status = {};
     ::fstat(Fd, &Status);
     const auto Size = static_cast<std::size_t>(Status.st_size);
     auto* Bytes =
@@ -225,7 +225,7 @@ void WriteThroughAMapping(const std::string& Program) {
 // lease on it: the open breaks the lease and waits until the load gives it
 // back.
 void OpenDuringTheRead(const std::string& Program) {
-    struct stat Status {};
+    struct stat Status = {};
     ::stat(Program.c_str(), &Status);
     const std::string Inode = ":" + std::to_string(Status.st_ino) + " ";
     for (;;) {
@@ -242,14 +242,14 @@ class FuseMount {
 public:
     FuseMount(const std::string& Command, const std::string& Folder, const std::string& MountPoint)
         : mount_point_(MountPoint) {
-        struct stat Before {};
+        struct stat Before = {};
         if (::stat(MountPoint.c_str(), &Before) != 0 ||
             std::system(
                 (Command + " '" + Folder + "' '" + MountPoint + "' >/dev/null 2>&1 &").c_str()) !=
                 0)
             return;
         for (int Wait = 0; Wait < 1000 && !mounted_; ++Wait) {
-            struct stat Now {};
+            struct stat Now = {};
             mounted_ = ::stat(MountPoint.c_str(), &Now) == 0 && Now.st_dev != Before.st_dev;
             if (!mounted_)
                 ::usleep(10000);
@@ -325,17 +325,17 @@ TEST_P(Writers, RefuseTheProgramAndLeaveTheListAsItWas) {
     }
     const std::string Program = Fuse ? MountPoint.File("program.cnc") : Written;
     // The program is known to the mount, which keeps its status for a second.
-    struct stat Known {};
+    struct stat Known = {};
     ASSERT_EQ(::stat(Program.c_str(), &Known), 0);
 
-    struct stat Unwritten {};
+    struct stat Unwritten = {};
     ASSERT_EQ(::stat(Written.c_str(), &Unwritten), 0);
     const pid_t Writer = ::fork();
     if (Writer == 0)
         Case.Write(Written);
     // A writer that never pauses is at work before the first load.
     for (int Wait = 0; Case.EveryLoadRefused && Wait < 1000; ++Wait) {
-        struct stat Now {};
+        struct stat Now = {};
         if (::stat(Written.c_str(), &Now) == 0 &&
             (Now.st_ctim.tv_sec != Unwritten.st_ctim.tv_sec ||
              Now.st_ctim.tv_nsec != Unwritten.st_ctim.tv_nsec))
@@ -793,7 +793,7 @@ TEST(Files, AnExistingFileIsReplacedKeepingItsRights) {
     ::chmod(Dir.File("part.dxf").c_str(), 0640);
     ASSERT_EQ(SaveError(OneLine, Dir.File("part.dxf")), "saved");
     EXPECT_EQ(ReadBytes(Dir.File("part.dxf")), "EOF\r\n");
-    struct stat Status {};
+    struct stat Status = {};
     ASSERT_EQ(::stat(Dir.File("part.dxf").c_str(), &Status), 0);
     EXPECT_EQ(Status.st_mode & 0777, 0640u);
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"part.dxf"});
@@ -851,7 +851,7 @@ TEST(Files, TheLoadTellsTheProgramsOwnerGroupRightsAndAcl) {
                                       {AclEntry::Mask, 4},
                                       {AclEntry::Others, 0}});
     ASSERT_EQ(::setxattr(Program.c_str(), "system.posix_acl_access", Acl.data(), Acl.size(), 0), 0);
-    struct stat Status {};
+    struct stat Status = {};
     ASSERT_EQ(::stat(Program.c_str(), &Status), 0);
 
     FileRights Rights;

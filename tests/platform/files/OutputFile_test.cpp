@@ -25,8 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -175,7 +177,8 @@ int InodeFlags(const fs::path& Path) {
 }
 
 // Adds inode flags to a file or folder, as chattr does; the test is skipped
-// where the file system has none.
+// where the file system has none, or refuses one of these (tmpfs has no
+// synchronous writes).
 void AddInodeFlags(const fs::path& Path, int Added) {
     const FileDescriptor File(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(File);
@@ -183,7 +186,13 @@ void AddInodeFlags(const fs::path& Path, int Added) {
     if (::ioctl(File.get(), FS_IOC_GETFLAGS, &Flags) != 0)
         GTEST_SKIP() << "no inode flags on this file system";
     Flags |= Added;
-    ASSERT_EQ(::ioctl(File.get(), FS_IOC_SETFLAGS, &Flags), 0) << Path;
+    if (::ioctl(File.get(), FS_IOC_SETFLAGS, &Flags) != 0) {
+        const int Error = errno;
+        if (Error == EOPNOTSUPP || Error == ENOTTY)
+            GTEST_SKIP() << "the file system of " << Path << " refuses the inode flags " << std::hex
+                         << "0x" << Added << ": " << std::strerror(Error);
+        FAIL() << "setting the inode flags of " << Path << ": " << std::strerror(Error);
+    }
 }
 
 // chattr +A +S +d: no access times, synchronous writes, no dump.
@@ -212,7 +221,7 @@ void MakeSocket(const fs::path& Path) {
 }
 
 struct stat StatusOf(const fs::path& Path) {
-    struct stat Status {};
+    struct stat Status = {};
     ::lstat(Path.c_str(), &Status);
     return Status;
 }
@@ -717,6 +726,10 @@ TEST_P(SaveTargets, AreSavedAsTheUserExpects) {
         GTEST_SKIP() << "only root may act as the users of this test";
     ASSERT_NE(Saver().Uid, 0u) << "no three unused user and group ids";
     const auto& [Case, UnnamedFiles] = GetParam();
+    if (!UnnamedFiles) {
+        if (const std::string Why = SystemCallFiltersRefused(); !Why.empty())
+            GTEST_SKIP() << Why;
+    }
     TempDir Dir;
     ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);
     Case.Make(Dir.Path());
@@ -853,6 +866,8 @@ void PrintTo(const FaultCase& Case, std::ostream* Out) {
 class SaveFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SaveFaults, KeepTheOldDrawingOrWriteItInPlaceWhole) {
+    if (const std::string Why = SystemCallFiltersRefused(); !Why.empty())
+        GTEST_SKIP() << Why;
     const FaultCase& Case = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
     if (Case.Call == SYS_write)

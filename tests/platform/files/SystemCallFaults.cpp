@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include <linux/audit.h>
@@ -9,6 +10,8 @@
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,4 +70,17 @@ bool RefuseUnnamedFiles() {
         BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, UnnamedFileBit, 0, 1),
         FailWith(EOPNOTSUPP),
     });
+}
+
+std::string SystemCallFiltersRefused() {
+    const pid_t Child = ::fork();
+    if (Child == 0)
+        ::_exit(InstallFilter({}) ? 0 : (errno & 0xff));
+    int Status = 0;
+    if (Child < 0 || ::waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status))
+        return "no child process to try a seccomp filter in";
+    if (WEXITSTATUS(Status) == 0)
+        return "";
+    return std::string("the system refuses seccomp filters (prctl PR_SET_SECCOMP: ") +
+           std::strerror(WEXITSTATUS(Status)) + "), as qemu-user does";
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // System calls that fail as a failing disk, a full one or another file system
 // makes them fail, through a seccomp filter in the calling process and its
 // children. For a child process: a filter cannot be undone. Each returns
@@ -19,3 +21,9 @@ bool TrapSystemCall(long Number);
 // Unnamed files (open with O_TMPFILE) fail from now on with EOPNOTSUPP, as on
 // a file system without them (NFS, FAT).
 bool RefuseUnnamedFiles();
+
+// Why no filter can be had here, or empty where one can: tried in a child
+// process, which the filter then dies with. User-mode emulators such as
+// qemu-user refuse seccomp filters, which would judge the emulator's own
+// system calls.
+std::string SystemCallFiltersRefused();

@@ -12,6 +12,10 @@
 # usage: interrupted_calls.sh SAVE_ONCE LOAD_ONCE SHORT_CALLS_LIBRARY
 set -euo pipefail
 save="$1" load="$2" short="$3"
+if [ -n "${QUELLOR_EMULATED:-}" ]; then
+  echo "SKIP: under a user-mode emulator strace sees the emulator's own calls, and a preloaded library would load into the emulator"
+  exit 77
+fi
 command -v strace > /dev/null || { echo "SKIP: strace is not installed"; exit 77; }
 strace -o /dev/null true 2> /dev/null || { echo "SKIP: ptrace is not allowed here"; exit 77; }
 # LeakSanitizer's own tracer cannot attach to a traced process, and

@@ -67,9 +67,22 @@ prepare() {
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
+# A file system without unnamed files is made with a system call filter;
+# where none can be had (qemu-user refuses them), the variants that need one
+# are left out, and the test is reported skipped once the others have passed.
+unnamed_refused=""
+if probe="$("$save" --no-unnamed-files "$work/probe.dxf")"; then :; else
+  [ $? -eq 77 ] || { echo "FAIL: quellor-save-once --no-unnamed-files: $probe"; exit 1; }
+  unnamed_refused="$(sed -n 's/^SKIP: //p' <<< "$probe")"
+fi
+rm -f "$work/probe.dxf"
+
 for variant in new replace new-without-unnamed replace-without-unnamed inplace; do
   flags=()
-  [[ $variant == *without-unnamed ]] && flags=(--no-unnamed-files)
+  if [[ $variant == *without-unnamed ]]; then
+    [ -n "$unnamed_refused" ] && { echo "$variant: left out: $unnamed_refused"; continue; }
+    flags=(--no-unnamed-files)
+  fi
   kind=${variant%%-*}
   names="part+3D.dxf"
   [ "$kind" = inplace ] && names="copy.dxf part+3D.dxf"
@@ -142,4 +155,8 @@ for variant in new replace new-without-unnamed replace-without-unnamed inplace; 
   echo "$variant: killed at each of $count system calls"
   [ "$count" -gt 10 ] || fail "$variant: too few system calls traced"
 done
+if [ $status -eq 0 ] && [ -n "$unnamed_refused" ]; then
+  echo "SKIP: the saves on a file system without unnamed files: $unnamed_refused"
+  exit 77
+fi
 exit $status

@@ -7,7 +7,8 @@
 // Writes "saving" to its standard output just before the save begins, the
 // mark from which the test counts the save's system calls, then "saved" or
 // the error's message. --no-unnamed-files saves as on a file system without
-// unnamed files (O_TMPFILE).
+// unnamed files (O_TMPFILE); where no system call filter can be had for it,
+// it says why in a line "SKIP: …" and exits with 77.
 
 #include "Exceptions.h"
 #include "OutputFile.h"
@@ -24,9 +25,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: quellor-save-once [--no-unnamed-files] FILE\n");
         return 2;
     }
-    if (NoUnnamed && !RefuseUnnamedFiles()) {
-        std::fprintf(stderr, "cannot refuse unnamed files here\n");
-        return 2;
+    if (NoUnnamed) {
+        if (const std::string Why = SystemCallFiltersRefused(); !Why.empty()) {
+            std::printf("SKIP: %s\n", Why.c_str());
+            return 77;
+        }
+        if (!RefuseUnnamedFiles()) {
+            std::fprintf(stderr, "cannot refuse unnamed files here\n");
+            return 2;
+        }
     }
     std::string Drawing;
     for (int Line = 0; Line < 1000; ++Line)

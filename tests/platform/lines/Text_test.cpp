@@ -12,9 +12,10 @@ TEST(Text, DropLastCharactersCountsCharactersNotBytes) {
         {"/jobs/ab.nc", "/jobs/a"},
         {"prog.CNC", "prog"},
         {"/tmp/деталь.cnc", "/tmp/деталь"},
-        {"/tmp/x.чпу", "/tmp/x"},            // four letters of two bytes each
-        {"/tmp/x€€€€", "/tmp/x"},            // three bytes each
-        {"/tmp/x😀.nc", "/tmp/x"},            // one letter of four bytes
+        {"/tmp/x.чпу", "/tmp/x"}, // four letters of two bytes each
+        {"/tmp/x€€€€", "/tmp/x"}, // three bytes each
+        // One letter of four bytes.
+        {"/tmp/x😀.nc", "/tmp/x"},
         {"/tmp/x\xff\xfe.nc", "/tmp/x\xff"}, // bytes that are no UTF-8 count one each
         {"/tmp/\xd0", "/t"},
         // The edges of well-formed UTF-8: U+0800, U+D7FF, U+FFFF, U+10000, U+10FFFF.

@@ -83,6 +83,10 @@ TEST(TOpenDialog, ATypedNameIsAcceptedWhetherOrNotTheFileExists) {
 
 // The output of a new run of this program in Folder, with the home folder
 // Home, that types Name in the dialog (TOpenDialogInANewRun below).
+// What RunAgain says when the new run cannot be started, as under qemu-user
+// without binfmt_misc, followed by the reason.
+const std::string NotStarted = "not started: ";
+
 std::string RunAgain(const std::string& Home, const std::string& Folder, const std::string& Name) {
     QProcess Run;
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
@@ -93,6 +97,8 @@ std::string RunAgain(const std::string& Home, const std::string& Folder, const s
     Run.start(QCoreApplication::applicationFilePath(),
               {"--gtest_also_run_disabled_tests",
                "--gtest_filter=TOpenDialogInANewRun.DISABLED_ChoosesTheTypedName"});
+    if (!Run.waitForStarted(60000))
+        return NotStarted + Run.errorString().toStdString();
     Run.waitForFinished(60000);
     return Run.readAllStandardOutput().toStdString();
 }
@@ -126,7 +132,10 @@ TEST(TOpenDialog, ABareNameIsTakenInTheLastProgramsFolder) {
         return Printed(RunAgain(Dir.File("home"), Dir.Path().string(), Name), "chosen");
     };
     std::filesystem::create_directory(Dir.Path() / "home");
-    EXPECT_EQ(InANewRun("c.cnc"), Dir.File("c.cnc")) << "no memory yet: the current folder";
+    const std::string First = InANewRun("c.cnc");
+    if (First.rfind(NotStarted, 0) == 0)
+        GTEST_SKIP() << "a new run of this test program was " << First;
+    EXPECT_EQ(First, Dir.File("c.cnc")) << "no memory yet: the current folder";
     EXPECT_EQ(InANewRun(Dir.File("jobs/d.cnc")), Dir.File("jobs/d.cnc"));
     EXPECT_EQ(InANewRun("e.cnc"), Dir.File("jobs/e.cnc")) << "the next run";
 }
@@ -229,8 +238,10 @@ TEST(TOpenDialog, OpensAtTheSizeTheUserGaveIt) {
 
     TempDir Dir;
     const std::string Size = std::to_string(Given.width()) + "x" + std::to_string(Given.height());
-    EXPECT_EQ(Printed(RunAgain(std::getenv("HOME"), Dir.Path().string(), "a.cnc"), "size"), Size)
-        << "in the next run";
+    const std::string NextRun = RunAgain(std::getenv("HOME"), Dir.Path().string(), "a.cnc");
+    if (NextRun.rfind(NotStarted, 0) == 0)
+        GTEST_SKIP() << "a new run of this test program was " << NextRun;
+    EXPECT_EQ(Printed(NextRun, "size"), Size) << "in the next run";
 }
 
 // A write lease on a file, held by a child process until the holder ends,

@@ -203,6 +203,8 @@ void NoteTheCursor(int) {
 // handler notes the cursor, and then fails, so that a box follows; in a child
 // process, which may keep the trap.
 TEST_F(Window, TheSaveShowsTheBusyCursorWhileItWorks) {
+    if (const std::string Why = SystemCallFiltersRefused(); !Why.empty())
+        GTEST_SKIP() << Why;
     const std::string Program = Dir.File("four_lines.cnc");
     WriteBytes(Program, ReadBytes(DataFile("four_lines.cnc")));
     const std::string Seen = InChild([&] {

@@ -829,6 +829,8 @@ TEST(Files, AFileSizeLimitRefusesTheSaveBeforeItsFirstByte) {
 
 // A read that fails names the system's reason, and the list stays as it was.
 TEST(Files, AFailedReadNamesTheSystemsReason) {
+    if (const std::string Why = SystemCallFiltersRefused(); !Why.empty())
+        GTEST_SKIP() << Why;
     TempDir Dir;
     WriteBytes(Dir.File("part.cnc"), "%\nX1\n");
     const std::string Message = InChild([&] {

@@ -958,6 +958,8 @@ TEST(OutputFile, ASecondSaveOfADrawingBeingWrittenInPlaceIsRefused) {
 // fails once bytes are written (here its flush; a write, as when the stick
 // fills meanwhile) keeps the old drawing.
 TEST(OutputFile, WithoutReservationsAFailedWriteKeepsTheOldDrawing) {
+    if (const std::string Why = SystemCallFiltersRefused(); !Why.empty())
+        GTEST_SKIP() << Why;
     const auto Ids = UnusedIds(1);
     if (!Ids)
         GTEST_SKIP() << "another user's file is made by root";

@@ -26,6 +26,7 @@
 #include "TempDir.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 
 #include <chrono>
 #include <cstdint>
@@ -179,14 +180,24 @@ int Convert(const std::string& Input, bool WithFloor) {
     // without dirty pages.
     if (WithFloor)
         ::sync();
+    // The program's size, taken before the run: the run may remove or replace
+    // what its name leads to, or the current folder that it is named from.
+    struct stat Program = {};
+    const std::uint64_t InputBytes =
+        ::stat(Input.c_str(), &Program) == 0 ? static_cast<std::uint64_t>(Program.st_size) : 0;
     // The clock starts when the file dialog has been answered, so that the
     // figures are those of the load and the run.
     Clock::time_point Start;
     try {
         {
             ModalAnswerer Dialog([&](QWidget* Window) {
-                if (TypeInFileDialog(Window, Input))
-                    Start = Clock::now();
+                if (!TypeInFileDialog(Window, Input))
+                    return;
+                Start = Clock::now();
+                // A name that the dialog does not take (a folder's opens the
+                // folder) leaves it open: it is cancelled, and said below.
+                if (auto* Left = qobject_cast<QDialog*>(Window); Left && Left->isVisible())
+                    Left->reject();
             });
             Form1->Open_FileClick(Form1);
         }
@@ -204,8 +215,7 @@ int Convert(const std::string& Input, bool WithFloor) {
     const double Peak = PeakMiB();
 
     const int Lines = Form1->G_kod->Lines.Count();
-    const std::uint64_t InBytes =
-        static_cast<std::uint64_t>(std::ifstream(Input, std::ios::binary | std::ios::ate).tellg());
+    const std::uint64_t InBytes = InputBytes;
     const std::uint64_t OutBytes = Form1->DXF_3D->Lines.SavedSize();
     const double MiB = 1024.0 * 1024.0;
     std::printf("lines            %d\n", Lines);

@@ -52,11 +52,14 @@ protected:
     TForm1 Form;
 };
 
-TEST_F(Window, TheStoredFormPlacesEveryControl) {
+TEST_F(Window, TheWindowHasItsStoredNameTitleAndPlace) {
     EXPECT_EQ(Form.objectName(), "Form1");
     EXPECT_EQ(Form.windowTitle(), "Quellor 3D");
     EXPECT_EQ(Form.pos(), QPoint(192, 118));
     EXPECT_EQ(Form.size(), QSize(551, 67));
+}
+
+TEST_F(Window, TheStoredFontFallsBackToASansSerifFace) {
     EXPECT_EQ(Form.font().family(), "MS Sans Serif");
     EXPECT_EQ(Form.font().pointSize(), 8);
     // Where that face is missing, the gauge's text, drawn without
@@ -65,14 +68,19 @@ TEST_F(Window, TheStoredFormPlacesEveryControl) {
     GaugeText.setStyleStrategy(QFont::NoAntialias);
     EXPECT_EQ(GaugeText.styleHint(), QFont::SansSerif);
     EXPECT_EQ(QFontInfo(GaugeText).family(), QFontInfo(Form.Open_File->font()).family());
-    // Its icon, drawn for every size a desktop shows it at, is the desktop entry's.
+}
+
+TEST_F(Window, TheIconIsDrawnAtEverySizeOfTheDesktopEntry) {
+    // The window's icon, drawn for every size a desktop shows it at, is the desktop entry's.
     const QList<QSize> IconSizes{{16, 16}, {24, 24},   {32, 32},  {48, 48},
                                  {64, 64}, {128, 128}, {256, 256}};
     QList<QSize> Drawn = Form.windowIcon().availableSizes();
     std::sort(Drawn.begin(), Drawn.end(), [](QSize A, QSize B) { return A.width() < B.width(); });
     EXPECT_EQ(Drawn, IconSizes);
     EXPECT_EQ(QGuiApplication::desktopFileName(), "org.quellor.quellor3d");
+}
 
+TEST_F(Window, EveryControlHasItsStoredNamePlaceAndVisibility) {
     struct {
         QWidget* Control;
         const char* Name;
@@ -91,6 +99,9 @@ TEST_F(Window, TheStoredFormPlacesEveryControl) {
         EXPECT_EQ(Control.Control->geometry(), Control.Geometry) << Control.Name;
         EXPECT_EQ(Control.Control->isHidden(), Control.Hidden) << Control.Name;
     }
+}
+
+TEST_F(Window, EveryControlStartsWithItsStoredSettings) {
     EXPECT_EQ(Form.Open_File->text(), "Open_File");
     EXPECT_EQ(Form.Convert_Start->text(), "Convert");
     EXPECT_EQ(Form.File_Name->text(), "");
@@ -102,9 +113,11 @@ TEST_F(Window, TheStoredFormPlacesEveryControl) {
     Form.Gauge1->SetProgress(100);
     EXPECT_EQ(QColor(Form.Gauge1->grab().toImage().pixel(5, 12)), QColor(Qt::blue));
     Form.Gauge1->SetProgress(0);
+}
 
-    // The tab order, one round from G_kod over the buffers, which keep their
-    // places but take no focus, and the controls that take the focus.
+TEST_F(Window, TheTabOrderRunsOverTheControlsThatTakeTheFocus) {
+    // One round from G_kod: the buffers keep their places in the chain but
+    // take no focus; after them come the controls that take the focus.
     std::vector<QWidget*> TabOrder{Form.G_kod};
     for (QWidget* Next = Form.G_kod->nextInFocusChain(); Next != Form.G_kod;
          Next = Next->nextInFocusChain())

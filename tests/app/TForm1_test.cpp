@@ -1,3 +1,10 @@
+// The main window as the stored form builds it and as its handlers wire it:
+// the form's places, fonts, icon and tab order; the busy cursor over the load
+// and the save; what choosing a file, cancelling, a file that cannot be
+// opened, Convert, the keys, closing and the first activation do to the
+// window and the conversion state. The run's own steps are
+// tests/conversion/'s; the files a user may pick, tests/app/BadFiles_test's.
+
 #include "Child.h"
 #include "ConversionState.h"
 #include "ModalBoxes.h"

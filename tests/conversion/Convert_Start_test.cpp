@@ -1,3 +1,7 @@
+// The run: the golden G-code and DXF pairs of tests/data/ byte for byte, the
+// coordinate scanners' rule, the gauge's steps, and what a failed save leaves
+// of the document and of the state that the next run starts from.
+
 #include "ConversionModel.h"
 #include "ConversionState.h"
 #include "Exceptions.h"

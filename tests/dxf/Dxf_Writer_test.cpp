@@ -1,3 +1,9 @@
+// The DXF writer: the header, one LINE from the old point to the new one with
+// the coordinate texts unchanged, the tail and the save; who may read a new
+// drawing (its rights, group and ACL from its program's); what a failed save
+// keeps. Whether a real DXF reader opens the result is
+// converted_program_opens.sh's.
+
 #include "Acl.h"
 #include "Exceptions.h"
 #include "Run.h"

@@ -1,3 +1,6 @@
+// The index of line bounds beneath the line buffer: lookups in any order, an
+// append that runs out of memory, the line limit, a move and a clear.
+
 #include "LineIndex.h"
 #include "MemoryFaults.h"
 

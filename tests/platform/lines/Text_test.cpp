@@ -1,3 +1,6 @@
+// The text rules of names: characters are counted, not bytes, when the
+// drawing's name drops the program's extension.
+
 #include "Text.h"
 
 #include <gtest/gtest.h>

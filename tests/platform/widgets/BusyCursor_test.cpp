@@ -1,3 +1,6 @@
+// The busy time of a long load or save: the window painted first, the busy
+// cursor while the work runs and gone after it, an error and a hidden window.
+
 #include "BusyCursor.h"
 #include "Windows.h"
 

@@ -1,3 +1,6 @@
+// The completion box and the error box: the title, the full stop rule, the
+// icon and the button, the wrapping of long texts and paths, the keys.
+
 #include "MessageLabel.h"
 #include "Messages.h"
 #include "ModalBoxes.h"

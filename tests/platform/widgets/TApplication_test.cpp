@@ -1,3 +1,8 @@
+// The application object: Initialize turns the signals that a failed write
+// raises (past the file size limit, into a closed pipe) into errors that the error
+// box shows, instead of an end of the program. How each file error reaches
+// the user as one box is tests/app/BadFiles_test's and TForm1_test's.
+
 #include "Child.h"
 #include "TApplication.h"
 #include "TempDir.h"

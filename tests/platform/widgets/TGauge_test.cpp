@@ -1,3 +1,6 @@
+// The gauge: its range, when it repaints (at once, and only when the whole
+// percentage changes) and how it draws its bar and its text.
+
 #include "TGauge.h"
 #include "Windows.h"
 

@@ -1,3 +1,7 @@
+// The file dialog: its filter, what a typed or a bare name gives, its
+// columns whole at the size it opens at and remembers, and a folder
+// listing that opens none of its files (a FIFO, a leased program).
+
 #include "ModalBoxes.h"
 #include "TOpenDialog.h"
 #include "TempDir.h"

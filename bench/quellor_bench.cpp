@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -263,6 +264,13 @@ int main(int argc, char** argv) {
     Form1->show();
     for (int I = 0; I < 20; ++I)
         QCoreApplication::processEvents();
-    // The dialog gives the full path of the file typed into it.
-    return Convert(std::filesystem::absolute(Args[0]).lexically_normal().string(), WithFloor);
+    // The dialog gives the full path of the file typed into it. A relative
+    // name has none when the current folder has been removed.
+    std::error_code Error;
+    const std::filesystem::path Program = std::filesystem::absolute(Args[0], Error);
+    if (Error) {
+        std::printf("cannot name %s: %s\n", Args[0].c_str(), Error.message().c_str());
+        return 1;
+    }
+    return Convert(Program.lexically_normal().string(), WithFloor);
 }

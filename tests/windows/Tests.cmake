@@ -2,7 +2,9 @@
 # buffer's, which are one source for both systems, run through Wine
 # (CMAKE_CROSSCOMPILING_EMULATOR).
 quellor_platform_test(lines Text quellor_lines)
-quellor_platform_test(lines LineIndex quellor_lines_testing)
+foreach(unit TStrings LineIndex)
+  quellor_platform_test(lines ${unit} quellor_lines_testing)
+endforeach()
 
 # Under an emulator a test program runs several times slower than natively:
 # each test's time limit is three times its native one.

@@ -1,10 +1,14 @@
 # The tests of the Windows build, included by tests/CMakeLists.txt: the line
 # buffer's, which are one source for both systems, run through Wine
 # (CMAKE_CROSSCOMPILING_EMULATOR).
+quellor_platform_test(memory GrowableArray quellor_memory)
 quellor_platform_test(lines Text quellor_lines)
 foreach(unit TStrings LineIndex)
   quellor_platform_test(lines ${unit} quellor_lines_testing)
 endforeach()
+
+# The file layer on Windows, as far as Wine answers for it.
+quellor_platform_test(files/win32 WindowsFiles quellor_files)
 
 # Under an emulator a test program runs several times slower than natively:
 # each test's time limit is three times its native one.

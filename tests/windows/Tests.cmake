@@ -10,6 +10,17 @@ endforeach()
 # The file layer on Windows, as far as Wine answers for it.
 quellor_platform_test(files/win32 WindowsFiles quellor_files)
 
+# One load or save from the command line: names that arrive in UTF-16, here,
+# and the checks that only Windows answers (check-on-windows.ps1).
+add_executable(quellor-file-check windows/file_check.cpp)
+target_link_libraries(quellor-file-check PRIVATE quellor_files quellor_warnings)
+target_link_options(quellor-file-check PRIVATE -municode)
+quellor_runnable(file_check quellor-file-check)
+add_test(NAME windows_file_check_names
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/file_check_names.sh ${file_check}
+                 ${CMAKE_CURRENT_BINARY_DIR}/file-check-names)
+set_tests_properties(windows_file_check_names PROPERTIES TIMEOUT 60)
+
 # Under an emulator a test program runs several times slower than natively:
 # each test's time limit is three times its native one.
 get_property(quellor_tests DIRECTORY PROPERTY TESTS)

@@ -25,14 +25,16 @@ cmake --preset arm64
 cmake --build --preset arm64
 ctest --preset arm64
 
-# Wine keeps its prefix in the build folder, made once by wineboot without a
-# display or a network (no Mono, no Gecko); one wineserver stays up for all
-# the test programs and is stopped afterwards, whatever the outcome.
+# Wine keeps its prefix in the build folder, made by wineboot without a
+# display or a network (no Mono, no Gecko). One wineserver, and the services
+# that wineboot starts in it, stay up for all the test programs, away from
+# ctest's output pipes (a service started by a test would hold its pipe open
+# and keep ctest waiting); they are stopped afterwards, whatever the outcome.
 cmake --preset windows
 cmake --build --preset windows
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
-[ -f "$WINEPREFIX/system.reg" ] || env -u DISPLAY wineboot -i
-wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+wineserver -p >/dev/null 2>&1
+env -u DISPLAY wineboot -i >/dev/null 2>&1
 ctest --preset windows

@@ -2,6 +2,9 @@
 # buffer's, which are one source for both systems, run through Wine
 # (CMAKE_CROSSCOMPILING_EMULATOR).
 quellor_platform_test(memory GrowableArray quellor_memory)
+quellor_platform_test(memory/win32 JobMemoryLimit quellor_memory)
+# Its one case skips where the system keeps no job limit (Wine): ctest says so.
+set_tests_properties(platform_JobMemoryLimit_test PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 quellor_platform_test(lines Text quellor_lines)
 foreach(unit TStrings LineIndex)
   quellor_platform_test(lines ${unit} quellor_lines_testing)

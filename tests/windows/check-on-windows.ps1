@@ -27,8 +27,8 @@ $scratch = Join-Path $env:TEMP ("quellor-check-" + [guid]::NewGuid())
 New-Item -ItemType Directory $scratch | Out-Null
 try {
     # 1. The unit tests, where Windows answers what Wine skips (an ACL set by
-    #    hand is kept by a replacement).
-    foreach ($suite in 'platform_GrowableArray_test', 'platform_Text_test',
+    #    hand is kept by a replacement; a job's memory limit refuses a store).
+    foreach ($suite in 'platform_GrowableArray_test', 'platform_JobMemoryLimit_test', 'platform_Text_test',
                        'platform_TStrings_test', 'platform_LineIndex_test',
                        'platform_WindowsFiles_test') {
         $exe = Join-Path $Bin "$suite.exe"
@@ -90,9 +90,6 @@ try {
     }
     Skip "another user's link in a shared folder is not followed" 'needs a second account: make a link in C:\Users\Public as another user, then save through it: "Access is denied."'
 
-    # 6. Memory: a job object's limit ends a growing store in "Out of memory",
-    #    which the window shows; checked with the program itself.
-    Skip 'a job memory limit' 'run quellor.exe in a job with a memory limit (e.g. a Windows Sandbox or a Job Object tool) and convert a program larger than the limit: the error box says "Out of memory"'
     Skip 'write-through' 'FlushFileBuffers before the rename is seen in Process Monitor (FlushBuffersFile, then SetRenameInformationFile), not by a script'
 } finally {
     Remove-Item -Recurse -Force $scratch -ErrorAction SilentlyContinue

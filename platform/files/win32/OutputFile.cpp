@@ -193,10 +193,10 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
 }
 
 // Opens the hidden new file that takes the name at the end, with Security's
-// owner and DACL where it has them. False when the folder may not be written
-// or the new file cannot be given them (a program's DACL that this user may
-// not give, unlike the rest of the save, fails it), for the caller to write in place or
-// refuse; the save fails for any other error.
+// DACL where it has one, and its owner too where WithOwner says so. False
+// when the folder may not be written or this user may not give the new file
+// that owner or DACL, for the caller to write in place or refuse; the save
+// fails for any other error.
 bool OutputFile::Save::OpenNew(Way Chosen, const std::string& Security, bool WithOwner,
                                std::uint64_t Size) {
     way_ = Chosen;

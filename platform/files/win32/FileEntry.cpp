@@ -1,6 +1,7 @@
 #include "FileEntry.h"
 
 #include "FileSecurity.h"
+#include "WideNames.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::wstring FinalPath(HANDLE File) {
 }
 
 Handle Open(const std::wstring& Path, DWORD Access, DWORD Share, DWORD Flags) {
-    return Handle(::CreateFileW(Path.c_str(), Access, Share, nullptr, OPEN_EXISTING,
+    return Handle(::CreateFileW(SystemPath(Path).c_str(), Access, Share, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | Flags, nullptr));
 }
 

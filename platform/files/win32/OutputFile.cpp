@@ -84,7 +84,9 @@ bool SetDeleteOnClose(HANDLE File, bool Delete) {
 // user (quotas included): 0, ERROR_DISK_FULL, or the error of the question.
 DWORD RoomFor(const std::wstring& Folder, std::uint64_t Size) {
     ULARGE_INTEGER Available{};
-    if (!::GetDiskFreeSpaceExW(Folder.c_str(), &Available, nullptr, nullptr))
+    const std::wstring Named = SystemPath(Folder);
+    const std::wstring Root = Named.back() == L'\\' ? Named : Named + L'\\';
+    if (!::GetDiskFreeSpaceExW(Root.c_str(), &Available, nullptr, nullptr))
         return ::GetLastError();
     return Available.QuadPart >= Size ? ERROR_SUCCESS : ERROR_DISK_FULL;
 }
@@ -170,7 +172,7 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
     FileRights OldRights;
     if (const DWORD Error = ReadSecurity(Old.File.get(), OldRights.Security))
         Fail(Error);
-    const Handle Folder(::CreateFileW(folder_.c_str(), READ_CONTROL,
+    const Handle Folder(::CreateFileW(SystemPath(folder_).c_str(), READ_CONTROL,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     const bool Shared = !Folder || OthersMayWrite(Folder.get());
@@ -204,7 +206,7 @@ bool OutputFile::Save::OpenNew(Way Chosen, const std::string& Security, bool Wit
     for (int Attempt = 0; Attempt < Attempts && !file_; ++Attempt) {
         const std::wstring Hidden =
             folder_ + (folder_.back() == L'\\' ? L"" : L"\\") + RandomHiddenName();
-        file_.reset(::CreateFileW(Hidden.c_str(), Access, 0, nullptr, CREATE_NEW,
+        file_.reset(::CreateFileW(SystemPath(Hidden).c_str(), Access, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN, nullptr));
         if (!file_ && ::GetLastError() == ERROR_ACCESS_DENIED)
             return false;
@@ -234,8 +236,8 @@ bool OutputFile::Save::OpenNew(Way Chosen, const std::string& Security, bool Wit
 // it changes before Write.
 void OutputFile::Save::OpenInPlace(const FileEntry& Old, std::uint64_t Size) {
     way_ = Way::InPlace;
-    file_.reset(::CreateFileW(path_.c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr));
+    file_.reset(::CreateFileW(SystemPath(path_).c_str(), GENERIC_WRITE | GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file_ && ::GetLastError() == ERROR_SHARING_VIOLATION)
         Fail(InUse);
     if (!file_)
@@ -293,10 +295,11 @@ DWORD OutputFile::Save::TakeName() {
     if (!::SetFileInformationByHandle(file_.get(), FileBasicInfo, &Basic, sizeof Basic))
         return ::GetLastError();
 
-    std::vector<char> Buffer(sizeof(FILE_RENAME_INFO) + path_.size() * sizeof(wchar_t));
+    const std::wstring Target = SystemPath(path_);
+    std::vector<char> Buffer(sizeof(FILE_RENAME_INFO) + Target.size() * sizeof(wchar_t));
     auto* Rename = reinterpret_cast<FILE_RENAME_INFO*>(Buffer.data());
-    Rename->FileNameLength = static_cast<DWORD>(path_.size() * sizeof(wchar_t));
-    std::memcpy(Rename->FileName, path_.data(), Rename->FileNameLength);
+    Rename->FileNameLength = static_cast<DWORD>(Target.size() * sizeof(wchar_t));
+    std::memcpy(Rename->FileName, Target.data(), Rename->FileNameLength);
 
     if (!SetDeleteOnClose(file_.get(), false))
         return ::GetLastError();

@@ -134,6 +134,25 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Spaces", "my part  (2)+3D.dxf"}),
     [](const auto& Info) { return std::string(Info.param.Case); });
 
+// A path beyond MAX_PATH characters, as deep project folders make them.
+TEST(WindowsFiles, APathLongerThanMaxPathIsSavedAndLoaded) {
+    const TempDir Dir;
+    std::string Folder = Dir.File("");
+    Folder.pop_back();
+    for (int Level = 0; Level < 5; ++Level) {
+        Folder += "\\" + std::string(60, static_cast<char>('a' + Level));
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + Wide(Folder)).c_str(), nullptr));
+    }
+    const std::string Target = Folder + "\\\xd0\xb4\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb\xd1\x8c+3D.dxf";
+    ASSERT_GT(Wide(Target).size(), std::size_t{MAX_PATH});
+    ASSERT_EQ(Save(Target), "saved");
+    ASSERT_EQ(Save(Target), "saved"); // the replacement
+    EXPECT_EQ(Load(Target), Drawing);
+    EXPECT_EQ(Save(Folder + "\\missing\\part+3D.dxf"), "Cannot create file \"" + Folder +
+                                                           "\\missing\\part+3D.dxf\". " +
+                                                           ReasonOf(ERROR_PATH_NOT_FOUND));
+}
+
 TEST(WindowsFiles, ExpandFileNameKeepsACyrillicNameAgainstTheCurrentFolder) {
     const TempDir Dir;
     wchar_t Previous[MAX_PATH];

@@ -146,11 +146,15 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
         Fail(NotRegular);
 
     // The entry, opened for its status alone, every other program's opens
-    // shared: the old drawing may be open in a viewer.
+    // shared: the old drawing may be open in a viewer. A file whose rights the
+    // user may not read (another user's, writable but closed to reading) is
+    // opened for its attributes alone, and cannot be stood in for.
+    constexpr DWORD AnyOpen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     FileEntry Old;
-    const EntryOutcome Found =
-        OpenEntry(path_, FILE_READ_ATTRIBUTES | READ_CONTROL,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, Old);
+    EntryOutcome Found = OpenEntry(path_, FILE_READ_ATTRIBUTES | READ_CONTROL, AnyOpen, Old);
+    const bool RightsReadable = Found.Error != ERROR_ACCESS_DENIED;
+    if (!RightsReadable)
+        Found = OpenEntry(path_, FILE_READ_ATTRIBUTES, AnyOpen, Old);
     if (Found.NotRegular)
         Fail(NotRegular);
     if (Found.Error == ERROR_FILE_NOT_FOUND) {
@@ -170,13 +174,13 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
     folder_ = Old.Folder;
 
     FileRights OldRights;
-    if (const DWORD Error = ReadSecurity(Old.File.get(), OldRights.Security))
-        Fail(Error);
-    const Handle Folder(::CreateFileW(SystemPath(folder_).c_str(), READ_CONTROL,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (RightsReadable)
+        if (const DWORD Error = ReadSecurity(Old.File.get(), OldRights.Security))
+            Fail(Error);
+    const Handle Folder(::CreateFileW(SystemPath(folder_).c_str(), READ_CONTROL, AnyOpen, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     const bool Shared = !Folder || OthersMayWrite(Folder.get());
-    if (Shared && !OwnedByUserOrSystem(Old.File.get())) {
+    if (Shared && !(RightsReadable && OwnedByUserOrSystem(Old.File.get()))) {
         // A neighbour's file where neighbours may write: a drawing of the
         // user's takes its name, or the save is refused.
         attributes_ = FILE_ATTRIBUTE_NORMAL;
@@ -189,7 +193,8 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
     if (attributes_ == 0)
         attributes_ = FILE_ATTRIBUTE_NORMAL;
     const bool ReadOnly = Old.Attributes & FILE_ATTRIBUTE_READONLY;
-    if (Old.Links == 1 && !ReadOnly && OpenNew(Way::Replacement, OldRights.Security, true, Size))
+    if (Old.Links == 1 && !ReadOnly && !OldRights.Security.empty() &&
+        OpenNew(Way::Replacement, OldRights.Security, true, Size))
         return;
     OpenInPlace(Old, Size);
 }

@@ -19,6 +19,7 @@ add_executable(quellor-file-check windows/file_check.cpp)
 target_link_libraries(quellor-file-check PRIVATE quellor_files quellor_warnings)
 target_link_options(quellor-file-check PRIVATE -municode)
 quellor_runnable(file_check quellor-file-check)
+add_dependencies(platform_WindowsFiles_test quellor-file-check)
 add_test(NAME windows_file_check_names
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/file_check_names.sh ${file_check}
                  ${CMAKE_CURRENT_BINARY_DIR}/file-check-names)

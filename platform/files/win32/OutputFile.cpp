@@ -34,9 +34,10 @@
 //   opening the file by its name again, which the save's own unshared handle
 //   forbids. A replacement takes the old file's owner and DACL (FileSecurity.h)
 //   before its first byte.
-// - A file that the new one cannot stand in for (several hard links, a DACL
-//   or owner that this user may not give, a read-only folder) is written in
-//   place: opened sharing reading alone, locked whole (LockFileEx) against
+// - A file that the new one cannot stand in for (several hard links, the
+//   read-only attribute, rights that the user may not read, an owner or DACL
+//   that this user may not give, a folder the user may not write to) is
+//   written in place: opened sharing reading alone, locked whole (LockFileEx) against
 //   other saves, the room it needs beyond its own checked, then written from
 //   the start, cut to its new length and flushed.
 // - In a folder that others may write to, a file that another user owns is

@@ -324,6 +324,46 @@ TEST(WindowsFiles, ASaveGivenUpBeforeItsCommitLeavesTheOldDrawing) {
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"part+3D.dxf"});
 }
 
+// The folder of this test program, where quellor-file-check is built too.
+std::wstring ProgramFolder() {
+    wchar_t Path[MAX_PATH];
+    const DWORD Length = ::GetModuleFileNameW(nullptr, Path, MAX_PATH);
+    std::wstring Folder(Path, Length);
+    return Folder.substr(0, Folder.find_last_of(L'\\') + 1);
+}
+
+// A save killed while it writes, as by the task manager or a power cut of
+// the process alone, leaves the old drawing and nothing beside it: the
+// system deletes the hidden file as the killed process's handles close.
+TEST(WindowsFiles, AKilledSaveLeavesTheOldDrawingAndNothingElse) {
+    const TempDir Dir;
+    const std::string Target = Dir.File("part+3D.dxf");
+    WriteBytes(Target, Before);
+    std::wstring Command = L"\"" + ProgramFolder() + L"quellor-file-check.exe\" save \"" +
+                           Wide(Target) + L"\" 4000000000";
+    STARTUPINFOW Startup{};
+    Startup.cb = sizeof Startup;
+    PROCESS_INFORMATION Child{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, Command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &Startup, &Child));
+    // Killed once its hidden file is there, well before 4 GB are written.
+    bool Writing = false;
+    while (!Writing && ::WaitForSingleObject(Child.hProcess, 1) == WAIT_TIMEOUT)
+        Writing = Dir.Entries().size() == 2;
+    if (Writing)
+        ::TerminateProcess(Child.hProcess, 9);
+    ::WaitForSingleObject(Child.hProcess, INFINITE);
+    DWORD Exit = 0;
+    ::GetExitCodeProcess(Child.hProcess, &Exit);
+    ::CloseHandle(Child.hThread);
+    ::CloseHandle(Child.hProcess);
+    if (!Writing)
+        GTEST_SKIP() << "the save ended first (exit " << Exit << "): a disk without 4 GB free?";
+    EXPECT_EQ(Exit, 9u);
+    EXPECT_EQ(ReadBytes(Target), Before);
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"part+3D.dxf"});
+}
+
 // A file with a second name is written in place, so that both names show the
 // new drawing; another program that has it open for writing, or holds a lock
 // on it, refuses the save first.

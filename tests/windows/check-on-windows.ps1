@@ -68,6 +68,16 @@ try {
     (Get-Item -Force $drawing).Attributes = 'Normal'
     Report 'a read-only drawing is refused and kept' ($out -like 'Cannot create file*' -and (Get-Item $drawing).Length -eq 600) $out
 
+    # A new drawing made from a program whose ACL was set by hand (protected
+    # from inheritance) gets that ACL, not the folder's.
+    icacls $program /inheritance:r /grant:r "$($env:USERNAME):F" | Out-Null
+    $made = Join-Path $scratch 'made+3D.dxf'
+    $out = FileCheck convert $program $made
+    $acl = Get-Acl $made
+    Report "a new drawing takes its program's ACL set by hand" ($out -eq 'saved' -and $acl.AreAccessRulesProtected -and $acl.Access.Count -eq 1) $out
+    Remove-Item -Force $made
+    icacls $program /reset | Out-Null
+
     # 4. Room before the first byte: a drawing larger than the free room of
     #    its drive is refused before it is written, and leaves nothing.
     $free = (Get-PSDrive ($scratch.Substring(0, 1))).Free

@@ -5,6 +5,9 @@
 //
 //   quellor-file-check load FILE         the bytes loaded, to the standard output
 //   quellor-file-check save FILE [SIZE]  a drawing of SIZE bytes (default 16,000)
+//   quellor-file-check convert PROGRAM DRAWING
+//                                        the program's bytes saved as the drawing,
+//                                        made from the program's rights
 //
 // Prints "saved" or the error's message (UTF-8), and exits 0, or 1 when the
 // load or the save fails.
@@ -40,6 +43,23 @@ int Load(const std::string& Name) {
     return 0;
 }
 
+int Convert(const std::string& Program, const std::string& Drawing) {
+    std::string Bytes;
+    FileRights Rights;
+    Bytes.resize(ReadFileBytes(
+        Program,
+        [&Bytes](std::size_t Size) {
+            Bytes.resize(Size);
+            return Bytes.data();
+        },
+        &Rights));
+    OutputFile File(Drawing, Bytes.size(), Rights);
+    File.Write(Bytes.data(), Bytes.size());
+    File.Commit();
+    std::printf("saved\n");
+    return 0;
+}
+
 int Save(const std::string& Name, unsigned long long Size) {
     const std::string Line = "LINE\r\n";
     OutputFile File(Name, Size);
@@ -60,13 +80,17 @@ int Save(const std::string& Name, unsigned long long Size) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::string Command = argc >= 3 ? Utf8(argv[1]) : "";
-    if (!(argc == 3 && Command == "load") && !((argc == 3 || argc == 4) && Command == "save")) {
-        std::fprintf(stderr, "usage: quellor-file-check load FILE | save FILE [SIZE]\n");
+    if (!(argc == 3 && Command == "load") && !((argc == 3 || argc == 4) && Command == "save") &&
+        !(argc == 4 && Command == "convert")) {
+        std::fprintf(stderr, "usage: quellor-file-check load FILE | save FILE [SIZE] | "
+                             "convert PROGRAM DRAWING\n");
         return 2;
     }
     try {
         if (Command == "load")
             return Load(Utf8(argv[2]));
+        if (Command == "convert")
+            return Convert(Utf8(argv[2]), Utf8(argv[3]));
         return Save(Utf8(argv[2]), argc == 4 ? std::wcstoull(argv[3], nullptr, 10) : 16000);
     } catch (const Exception& Error) {
         std::printf("%s\n", Error.Message().c_str());

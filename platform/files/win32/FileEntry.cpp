@@ -3,6 +3,8 @@
 #include "FileSecurity.h"
 #include "WideNames.h"
 
+#include <cwctype>
+
 namespace {
 
 bool StartsWith(const std::wstring& Text, const wchar_t* Prefix) {
@@ -10,7 +12,7 @@ bool StartsWith(const std::wstring& Text, const wchar_t* Prefix) {
 }
 
 bool IsDriveRoot(const std::wstring& Text, std::size_t At) {
-    return Text.size() >= At + 3 && iswalpha(Text[At]) && Text[At + 1] == L':' &&
+    return Text.size() >= At + 3 && std::iswalpha(Text[At]) && Text[At + 1] == L':' &&
            Text[At + 2] == L'\\';
 }
 

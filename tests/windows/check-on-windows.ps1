@@ -11,7 +11,8 @@
 # removes it at the end.
 param([string]$Bin = $PSScriptRoot)
 
-$ErrorActionPreference = 'Stop'
+# Native programs' standard error is text to report, not a failure of the script.
+$ErrorActionPreference = 'Continue'
 $failed = 0
 function Report([string]$Check, [bool]$Passed, [string]$Detail = '') {
     if ($Passed) { Write-Host "PASS  $Check" }
@@ -92,7 +93,7 @@ try {
     $out = FileCheck save (Join-Path $scratch 'junction\part+3D.dxf') 600
     Report "a save through the user's junction lands in its target" ($out -eq 'saved' -and (Test-Path (Join-Path $target 'part+3D.dxf'))) $out
     try {
-        New-Item -ItemType SymbolicLink -Path (Join-Path $scratch 'link+3D.dxf') -Target (Join-Path $target 'part+3D.dxf') | Out-Null
+        New-Item -ItemType SymbolicLink -Path (Join-Path $scratch 'link+3D.dxf') -Target (Join-Path $target 'part+3D.dxf') -ErrorAction Stop | Out-Null
         $out = FileCheck save (Join-Path $scratch 'link+3D.dxf') 60
         Report "a save through the user's symbolic link replaces the file it names" ($out -eq 'saved' -and (Get-Item (Join-Path $target 'part+3D.dxf')).Length -eq 60 -and ((Get-Item (Join-Path $scratch 'link+3D.dxf')).LinkType -eq 'SymbolicLink')) $out
     } catch {

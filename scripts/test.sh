@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds Quellor 3D and runs every test: the test suite, the same suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzzer for a
-# bounded time, and the suite of the arm64 build under user-mode emulation.
+# bounded time, the suite of the arm64 build under user-mode emulation, and
+# the suite of the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-packages.sh run test arm64
+bash scripts/install-packages.sh run test arm64 windows
 
 # The default build also serves the program of scripts/run.sh, which leaves
 # the tests out.
@@ -23,3 +24,15 @@ ctest --preset fuzz
 cmake --preset arm64
 cmake --build --preset arm64
 ctest --preset arm64
+
+# Wine keeps its prefix in the build folder, made once by wineboot without a
+# display or a network (no Mono, no Gecko); one wineserver stays up for all
+# the test programs and is stopped afterwards, whatever the outcome.
+cmake --preset windows
+cmake --build --preset windows
+export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+[ -f "$WINEPREFIX/system.reg" ] || env -u DISPLAY wineboot -i
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+ctest --preset windows

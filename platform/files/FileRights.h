@@ -2,6 +2,19 @@
 
 #include <string>
 
+#ifdef _WIN32
+
+// Who may read and write a file on Windows: its owner and its access control
+// list, as a self-relative security descriptor (owner and DACL) in bytes;
+// empty for a document made from no file. The save gives them to a drawing
+// that replaces an old one of the user's (OutputFile.h); a new drawing takes
+// what its folder gives new files, as every program's new file does there.
+struct FileRights {
+    std::string Security;
+};
+
+#else
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -42,3 +55,5 @@ bool ReadersWithin(const FileRights& File, const FileRights& Program);
 // system that shows every file as another user's (a FAT or exFAT stick
 // mounted for every user), whose rights no user may change, nothing is done.
 int GiveRightsOf(const FileRights& Program, int New);
+
+#endif

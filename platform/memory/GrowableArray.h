@@ -15,7 +15,9 @@
 // mremap(), which moves pages instead of copying bytes, so that a store of
 // hundreds of megabytes never holds an old and a new copy at once; it asks
 // the memory budget before it grows; and freeing it gives its memory back to
-// the system at once. Smaller blocks come from malloc().
+// the system at once. Smaller blocks come from malloc(). On Windows a large
+// block is a reservation of address space far beyond it whose pages are
+// committed as it grows (VirtualAlloc), to the same effect.
 namespace MemoryBlock {
 
 constexpr std::size_t LargeBlock = 1 << 20;

@@ -12,4 +12,9 @@
 // rather than in the kernel's out-of-memory killer ending this or another
 // program. Requests below a megabyte are let through unread. An address-space
 // limit (RLIMIT_AS) needs no reading: the kernel refuses the mapping itself.
+//
+// On Windows the machine's figure is GlobalMemoryStatusEx's available
+// physical memory, less the same share, and at most the commit that the
+// system can still back; the limits are those of the job object that the
+// process runs in, where one sets a memory limit, less the process's commit.
 void CheckMemoryFor(std::size_t Bytes);

@@ -23,6 +23,10 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, Ignored);
 }
 
+std::string TempDir::File(const std::string& Name) const {
+    return (path_ / Name).string();
+}
+
 std::vector<std::string> TempDir::Entries() const {
     std::vector<std::string> Names;
     for (const auto& Entry : std::filesystem::directory_iterator(path_))

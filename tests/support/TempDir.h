@@ -13,7 +13,9 @@ public:
     ~TempDir();
 
     const std::filesystem::path& Path() const { return path_; }
-    std::string File(const std::string& Name) const { return (path_ / Name).string(); }
+    // The path of Name in the folder, in the program's own form of names
+    // (UTF-8 on Windows too).
+    std::string File(const std::string& Name) const;
     // The names of the entries in the folder, sorted.
     std::vector<std::string> Entries() const;
 

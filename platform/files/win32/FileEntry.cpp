@@ -1,0 +1,133 @@
+#include "FileEntry.h"
+
+#include "FileSecurity.h"
+
+namespace {
+
+bool StartsWith(const std::wstring& Text, const wchar_t* Prefix) {
+    return Text.rfind(Prefix, 0) == 0;
+}
+
+bool IsDriveRoot(const std::wstring& Text, std::size_t At) {
+    return Text.size() >= At + 3 && iswalpha(Text[At]) && Text[At + 1] == L':' &&
+           Text[At + 2] == L'\\';
+}
+
+// The path of the file behind File, in the DOS form that a user reads:
+// "C:\..." or "\\server\share\...".
+std::wstring FinalPath(HANDLE File) {
+    std::wstring Path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD Length = ::GetFinalPathNameByHandleW(
+            File, Path.data(), static_cast<DWORD>(Path.size()), FILE_NAME_NORMALIZED);
+        if (Length == 0)
+            return {};
+        if (Length < Path.size()) {
+            Path.resize(Length);
+            break;
+        }
+        Path.resize(Length);
+    }
+    if (StartsWith(Path, L"\\\\?\\UNC\\"))
+        return L"\\" + Path.substr(7);
+    if (StartsWith(Path, L"\\\\?\\") && IsDriveRoot(Path, 4))
+        return Path.substr(4);
+    return Path;
+}
+
+Handle Open(const std::wstring& Path, DWORD Access, DWORD Share, DWORD Flags) {
+    return Handle(::CreateFileW(Path.c_str(), Access, Share, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | Flags, nullptr));
+}
+
+// Whether a link at the end of Path, open as Link, may be followed.
+bool MayFollow(const std::wstring& Path, HANDLE Link) {
+    std::wstring Folder, Name;
+    SplitPath(Path, Folder, Name);
+    const Handle Parent =
+        Open(Folder, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (!Parent)
+        return false;
+    return !OthersMayWrite(Parent.get()) || OwnedByUserOrSystem(Link);
+}
+
+} // namespace
+
+std::wstring FullPath(const std::wstring& Name) {
+    if (Name.empty())
+        return {};
+    std::wstring Full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD Length =
+            ::GetFullPathNameW(Name.c_str(), static_cast<DWORD>(Full.size()), Full.data(), nullptr);
+        if (Length == 0)
+            return {};
+        if (Length < Full.size()) {
+            Full.resize(Length);
+            break;
+        }
+        Full.resize(Length);
+    }
+    if (StartsWith(Full, L"\\\\.\\") || (StartsWith(Full, L"\\\\?\\") && !IsDriveRoot(Full, 4) &&
+                                         !StartsWith(Full, L"\\\\?\\UNC\\")))
+        return {};
+    return Full;
+}
+
+void SplitPath(const std::wstring& Path, std::wstring& Folder, std::wstring& Name) {
+    const std::size_t Slash = Path.find_last_of(L"\\/");
+    if (Slash == std::wstring::npos) {
+        Folder.clear();
+        Name = Path;
+        return;
+    }
+    Name = Path.substr(Slash + 1);
+    // A root keeps its backslash ("C:\"), as the system names it.
+    const bool Root = Slash == 2 && Path[1] == L':';
+    Folder = Path.substr(0, Root ? Slash + 1 : Slash);
+}
+
+EntryOutcome OpenEntry(const std::wstring& Path, DWORD Access, DWORD Share, FileEntry& Entry) {
+    if (Path.empty())
+        return {ERROR_SUCCESS, true};
+    Entry.File = Open(Path, Access, Share, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!Entry.File)
+        return {::GetLastError(), false};
+    Entry.Path = Path;
+
+    FILE_ATTRIBUTE_TAG_INFO Tag{};
+    if (::GetFileType(Entry.File.get()) != FILE_TYPE_DISK)
+        return {ERROR_SUCCESS, true};
+    if (!::GetFileInformationByHandleEx(Entry.File.get(), FileAttributeTagInfo, &Tag, sizeof Tag))
+        return {::GetLastError(), false};
+    if (Tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        const bool Link = Tag.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
+                          Tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
+        if (Link && !MayFollow(Path, Entry.File.get()))
+            return {ERROR_ACCESS_DENIED, false};
+        // The link is held open, unshared for deletion where Share says so,
+        // while its target is opened.
+        const Handle Held = std::move(Entry.File);
+        Entry.File = Open(Path, Access, Share, 0);
+        if (!Entry.File)
+            return {::GetLastError(), false};
+        if (::GetFileType(Entry.File.get()) != FILE_TYPE_DISK)
+            return {ERROR_SUCCESS, true};
+        const std::wstring Final = FinalPath(Entry.File.get());
+        if (!Final.empty())
+            Entry.Path = Final;
+    }
+
+    BY_HANDLE_FILE_INFORMATION Info{};
+    if (!::GetFileInformationByHandle(Entry.File.get(), &Info))
+        return {::GetLastError(), false};
+    SplitPath(Entry.Path, Entry.Folder, Entry.Name);
+    Entry.Attributes = Info.dwFileAttributes;
+    Entry.Links = Info.nNumberOfLinks;
+    Entry.Size = (std::uint64_t{Info.nFileSizeHigh} << 32) | Info.nFileSizeLow;
+    Entry.Volume = Info.dwVolumeSerialNumber;
+    Entry.Id = (std::uint64_t{Info.nFileIndexHigh} << 32) | Info.nFileIndexLow;
+    if (Info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+        return {ERROR_SUCCESS, true};
+    return {};
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Handle.h"
+
+#include <cstdint>
+#include <string>
+
+#include <windows.h>
+
+// A name as the system would open it: made absolute in UTF-16 (GetFullPathNameW).
+// Names of the device namespace ("\\.\" and "\\?\" other than a drive or a
+// share), where CON, NUL, COM1 and the like also lead ("C:\x\nul.txt" is
+// "\\.\nul"), come back empty.
+std::wstring FullPath(const std::wstring& Name);
+
+// The entry that a full path leads to, opened once a symbolic link or
+// junction at its end is judged: in a folder that others may write to
+// (FileSecurity.h), only a link that the user, the system or the
+// administrators own is followed, as a neighbour could have made any other;
+// elsewhere every link is followed. Other reparse points (cloud files,
+// deduplicated files) are files with data of their own and are opened as such.
+// Links in the folder part are resolved by the system as it opens the name.
+struct FileEntry {
+    Handle File;
+    std::wstring Path;   // the full path of what was opened: a followed link's target
+    std::wstring Folder; // Path's folder, without a closing backslash but for a root
+    std::wstring Name;   // Path's last part
+    DWORD Attributes = 0;
+    DWORD Links = 0; // hard links to the file
+    std::uint64_t Size = 0;
+    std::uint64_t Volume = 0; // the file, told apart from what may take its name
+    std::uint64_t Id = 0;
+};
+
+// How an open of an entry ended.
+struct EntryOutcome {
+    DWORD Error = ERROR_SUCCESS; // the system's error, such as ERROR_FILE_NOT_FOUND
+    bool NotRegular = false;     // a folder, a device or a pipe: "Not a regular file"
+    explicit operator bool() const { return Error == ERROR_SUCCESS && !NotRegular; }
+};
+
+// Opens the entry that Path (a FullPath result) leads to, with Access and
+// Share, and judges it: only a regular file on a disk passes.
+EntryOutcome OpenEntry(const std::wstring& Path, DWORD Access, DWORD Share, FileEntry& Entry);
+
+// The folder part and the last part of a full path.
+void SplitPath(const std::wstring& Path, std::wstring& Folder, std::wstring& Name);

@@ -1,0 +1,142 @@
+#include "FileSecurity.h"
+
+#include <memory>
+#include <vector>
+
+#include <aclapi.h>
+
+namespace {
+
+struct LocalFreer {
+    void operator()(void* Memory) const { ::LocalFree(Memory); }
+};
+using LocalMemory = std::unique_ptr<void, LocalFreer>;
+
+// The SID of the user that the program runs as, in the bytes that hold it.
+const std::vector<unsigned char>& UserSid() {
+    static const std::vector<unsigned char> Sid = [] {
+        std::vector<unsigned char> Bytes;
+        HANDLE Token = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &Token))
+            return Bytes;
+        DWORD Size = 0;
+        ::GetTokenInformation(Token, TokenUser, nullptr, 0, &Size);
+        std::vector<unsigned char> Info(Size);
+        if (Size != 0 && ::GetTokenInformation(Token, TokenUser, Info.data(), Size, &Size)) {
+            const PSID User = reinterpret_cast<TOKEN_USER*>(Info.data())->User.Sid;
+            const auto* Start = static_cast<const unsigned char*>(User);
+            Bytes.assign(Start, Start + ::GetLengthSid(User));
+        }
+        ::CloseHandle(Token);
+        return Bytes;
+    }();
+    return Sid;
+}
+
+bool IsWellKnown(PSID Sid, WELL_KNOWN_SID_TYPE Type) {
+    return ::IsWellKnownSid(Sid, Type);
+}
+
+// The user, the system, the administrators, and the placeholder of a
+// folder's entries for whoever creates an entry (it gives that creator
+// rights on its own entry, not on the folder).
+bool IsTrusted(PSID Sid) {
+    const auto& User = UserSid();
+    return (!User.empty() && ::EqualSid(Sid, const_cast<unsigned char*>(User.data()))) ||
+           IsWellKnown(Sid, WinLocalSystemSid) || IsWellKnown(Sid, WinBuiltinAdministratorsSid) ||
+           IsWellKnown(Sid, WinCreatorOwnerSid);
+}
+
+} // namespace
+
+DWORD ReadSecurity(HANDLE File, std::string& Security) {
+    PSECURITY_DESCRIPTOR Descriptor = nullptr;
+    const DWORD Error = ::GetSecurityInfo(File, SE_FILE_OBJECT,
+                                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                          nullptr, nullptr, nullptr, nullptr, &Descriptor);
+    if (Error != ERROR_SUCCESS)
+        return Error;
+    const LocalMemory Held(Descriptor);
+    // GetSecurityInfo gives a self-relative descriptor, whose bytes hold it all.
+    const auto* Start = static_cast<const char*>(Descriptor);
+    Security.assign(Start, Start + ::GetSecurityDescriptorLength(Descriptor));
+    return ERROR_SUCCESS;
+}
+
+bool DaclProtected(const std::string& Security) {
+    if (Security.empty())
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL Control = 0;
+    DWORD Revision = 0;
+    auto* Descriptor = const_cast<char*>(Security.data());
+    return ::GetSecurityDescriptorControl(Descriptor, &Control, &Revision) &&
+           (Control & SE_DACL_PROTECTED);
+}
+
+DWORD GiveSecurity(HANDLE New, const std::string& Security, bool WithOwner) {
+    auto* Descriptor = const_cast<char*>(Security.data());
+    BOOL Present = FALSE;
+    BOOL Defaulted = FALSE;
+    PACL Dacl = nullptr;
+    PSID Owner = nullptr;
+    if (!::GetSecurityDescriptorDacl(Descriptor, &Present, &Dacl, &Defaulted) ||
+        !::GetSecurityDescriptorOwner(Descriptor, &Owner, &Defaulted))
+        return ::GetLastError();
+
+    // The owner first: a new file is its creator's, and giving it another's
+    // takes a privilege that a user seldom holds.
+    PSID NewOwner = nullptr;
+    PSECURITY_DESCRIPTOR NewDescriptor = nullptr;
+    if (const DWORD Error = ::GetSecurityInfo(New, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                              &NewOwner, nullptr, nullptr, nullptr, &NewDescriptor))
+        return Error;
+    const LocalMemory Held(NewDescriptor);
+    if (WithOwner && Owner && !::EqualSid(Owner, NewOwner))
+        if (const DWORD Error = ::SetSecurityInfo(New, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                                  Owner, nullptr, nullptr, nullptr))
+            return Error;
+    if (!Present)
+        return ERROR_SUCCESS;
+    const SECURITY_INFORMATION Inheritance = DaclProtected(Security)
+                                                 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION;
+    return ::SetSecurityInfo(New, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | Inheritance, nullptr,
+                             nullptr, Dacl, nullptr);
+}
+
+bool OthersMayWrite(HANDLE Folder) {
+    PACL Dacl = nullptr;
+    PSECURITY_DESCRIPTOR Descriptor = nullptr;
+    if (::GetSecurityInfo(Folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                          &Dacl, nullptr, &Descriptor) != ERROR_SUCCESS)
+        return true;
+    const LocalMemory Held(Descriptor);
+    if (!Dacl) // no DACL: everyone may do everything
+        return true;
+    constexpr ACCESS_MASK ChangesEntries = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY |
+                                           FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER |
+                                           GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD Index = 0; Index < Dacl->AceCount; ++Index) {
+        void* Entry = nullptr;
+        if (!::GetAce(Dacl, Index, &Entry))
+            return true;
+        const auto* Header = static_cast<const ACE_HEADER*>(Entry);
+        if (Header->AceType != ACCESS_ALLOWED_ACE_TYPE || (Header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        const auto* Allowed = static_cast<const ACCESS_ALLOWED_ACE*>(Entry);
+        auto* Sid = reinterpret_cast<PSID>(const_cast<DWORD*>(&Allowed->SidStart));
+        if ((Allowed->Mask & ChangesEntries) && !IsTrusted(Sid))
+            return true;
+    }
+    return false;
+}
+
+bool OwnedByUserOrSystem(HANDLE Entry) {
+    PSID Owner = nullptr;
+    PSECURITY_DESCRIPTOR Descriptor = nullptr;
+    if (::GetSecurityInfo(Entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &Owner, nullptr,
+                          nullptr, nullptr, &Descriptor) != ERROR_SUCCESS)
+        return false;
+    const LocalMemory Held(Descriptor);
+    return Owner && IsTrusted(Owner) && !IsWellKnown(Owner, WinCreatorOwnerSid);
+}

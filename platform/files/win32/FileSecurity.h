@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include <windows.h>
+
+// Who may do what to a file or folder on Windows: its security descriptor,
+// the owner and the access control list (DACL).
+
+// The owner and DACL of the file behind File (opened with READ_CONTROL), as a
+// self-relative security descriptor in bytes; 0 or the error code.
+DWORD ReadSecurity(HANDLE File, std::string& Security);
+
+// Gives New (opened with WRITE_DAC, and WRITE_OWNER where the owner differs)
+// the DACL of Security, and its owner too where WithOwner says so: a DACL protected from
+// inheritance stays protected, one that inherits takes its inherited entries from New's own folder,
+// as the old file's did from the same folder. 0 or the error code; ERROR_ACCESS_DENIED or
+// ERROR_PRIVILEGE_NOT_HELD when this user may not give that owner.
+DWORD GiveSecurity(HANDLE New, const std::string& Security, bool WithOwner);
+
+// Whether the DACL of Security is protected from inheritance: set by hand
+// for this file rather than taken from its folder.
+bool DaclProtected(const std::string& Security);
+
+// Whether anyone but the user, the system and the administrators may add or
+// remove entries in the folder behind Folder (opened with READ_CONTROL): a
+// shared or public folder, where a name may lead to what a neighbour put
+// there. True when the folder's DACL cannot be read.
+bool OthersMayWrite(HANDLE Folder);
+
+// Whether the file or link behind Entry (opened with READ_CONTROL) belongs to
+// the user, the system or the administrators.
+bool OwnedByUserOrSystem(HANDLE Entry);

@@ -1,0 +1,354 @@
+#include "OutputFile.h"
+
+#include "Exceptions.h"
+#include "FileEntry.h"
+#include "FileNames.h"
+#include "FileSecurity.h"
+#include "Handle.h"
+#include "WideNames.h"
+#include "WindowsErrors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+// The save on Windows, as OutputFile.h tells it in Linux's terms; docs/files.md
+// tells both. In short:
+//
+// - A new drawing, and one that replaces an old file of the user's with one
+//   link, is written to a new hidden file beside the target, created without
+//   sharing (no other program opens it while it is written) and marked for
+//   deletion on close, so that a failed or killed save leaves nothing. Its
+//   room is asked for first (the allocation, or where the file system cannot
+//   give one, the free room that it reports to this user). Once every byte is
+//   written it is flushed (FlushFileBuffers), given the old file's attributes,
+//   unmarked, and renamed over the name through its own handle: with POSIX
+//   semantics where the system has them (FileRenameInfoEx, Windows 10 1709
+//   and later), so that an old file that another program holds open with
+//   delete sharing is replaced all the same; elsewhere with the classic
+//   rename (FileRenameInfo), which MoveFileExW also comes to but only after
+//   opening the file by its name again, which the save's own unshared handle
+//   forbids. A replacement takes the old file's owner and DACL (FileSecurity.h)
+//   before its first byte.
+// - A file that the new one cannot stand in for (several hard links, a DACL
+//   or owner that this user may not give, a read-only folder) is written in
+//   place: opened sharing reading alone, locked whole (LockFileEx) against
+//   other saves, the room it needs beyond its own checked, then written from
+//   the start, cut to its new length and flushed.
+// - In a folder that others may write to, a file that another user owns is
+//   replaced by a new drawing of the user's, with the folder's rights, and
+//   never written in place or copied: it may have been planted there.
+namespace {
+
+const char* const NotRegular = "Not a regular file";
+const char* const InUse = "The file is in use by another program";
+const char* const LockedByAnother = "The file is locked by another program";
+
+// Not in every MinGW-w64's headers: the class of SetFileInformationByHandle
+// that renames with flags, and its flags.
+constexpr auto RenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD RenameReplaceIfExists = 0x1;
+constexpr DWORD RenamePosixSemantics = 0x2;
+
+constexpr int Attempts = 100;
+
+// A name of the hidden file that no user would choose.
+std::wstring RandomHiddenName() {
+    static std::random_device Device;
+    constexpr std::wstring_view Letters =
+        L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::wstring Name = L".quellor-unsaved-";
+    for (int I = 0; I < 12; ++I)
+        Name += Letters[Device() % Letters.size()];
+    return Name;
+}
+
+// Errors that say that the system lacks a call or a class of one.
+bool Unsupported(DWORD Error) {
+    return Error == ERROR_INVALID_PARAMETER || Error == ERROR_INVALID_FUNCTION ||
+           Error == ERROR_NOT_SUPPORTED || Error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+bool SetDeleteOnClose(HANDLE File, bool Delete) {
+    FILE_DISPOSITION_INFO Disposition{};
+    Disposition.DeleteFile = Delete;
+    return ::SetFileInformationByHandle(File, FileDispositionInfo, &Disposition,
+                                        sizeof Disposition);
+}
+
+// Whether the disk that holds Folder has room for Size more bytes for this
+// user (quotas included): 0, ERROR_DISK_FULL, or the error of the question.
+DWORD RoomFor(const std::wstring& Folder, std::uint64_t Size) {
+    ULARGE_INTEGER Available{};
+    if (!::GetDiskFreeSpaceExW(Folder.c_str(), &Available, nullptr, nullptr))
+        return ::GetLastError();
+    return Available.QuadPart >= Size ? ERROR_SUCCESS : ERROR_DISK_FULL;
+}
+
+// Gives File the room of Size bytes before its first byte, or where the file
+// system cannot allocate ahead, checks the room that the disk reports.
+DWORD Reserve(HANDLE File, const std::wstring& Folder, std::uint64_t Size) {
+    if (Size == 0)
+        return ERROR_SUCCESS;
+    FILE_ALLOCATION_INFO Allocation{};
+    Allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(Size);
+    if (::SetFileInformationByHandle(File, FileAllocationInfo, &Allocation, sizeof Allocation))
+        return ERROR_SUCCESS;
+    const DWORD Error = ::GetLastError();
+    if (Error == ERROR_DISK_FULL || Error == ERROR_HANDLE_DISK_FULL)
+        return ERROR_DISK_FULL;
+    return RoomFor(Folder, Size);
+}
+
+} // namespace
+
+class OutputFile::Save {
+public:
+    Save(const std::string& FileName, std::uint64_t Size, const FileRights& Program);
+    Save(const Save&) = delete;
+    Save& operator=(const Save&) = delete;
+    ~Save() = default;
+
+    void Write(const char* Data, std::size_t Size);
+    void Commit();
+
+private:
+    enum class Way { New, Replacement, InPlace };
+
+    bool OpenNew(Way Chosen, const std::string& Security, bool WithOwner, std::uint64_t Size);
+    void OpenInPlace(const FileEntry& Old, std::uint64_t Size);
+    DWORD TakeName();
+    [[noreturn]] void Fail(DWORD Error);
+    [[noreturn]] void Fail(const std::string& Reason);
+    [[noreturn]] void FailWriting(DWORD Error);
+
+    std::string full_path_; // for messages
+    std::wstring folder_;
+    std::wstring path_; // the name that the drawing takes
+    Handle file_;       // the hidden new file (deleted when closed unmarked) or the old one
+    Way way_ = Way::New;
+    DWORD attributes_ = FILE_ATTRIBUTE_NORMAL; // what the new file shows once it has the name
+    std::uint64_t written_ = 0;
+};
+
+OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const FileRights& Program)
+    : full_path_(ExpandFileName(FileName)) {
+    if (FileName.empty())
+        Fail(ERROR_PATH_NOT_FOUND);
+    path_ = FullPath(WideText(FileName));
+    if (path_.empty())
+        Fail(NotRegular);
+
+    // The entry, opened for its status alone, every other program's opens
+    // shared: the old drawing may be open in a viewer.
+    FileEntry Old;
+    const EntryOutcome Found =
+        OpenEntry(path_, FILE_READ_ATTRIBUTES | READ_CONTROL,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, Old);
+    if (Found.NotRegular)
+        Fail(NotRegular);
+    if (Found.Error == ERROR_FILE_NOT_FOUND) {
+        std::wstring Name;
+        SplitPath(path_, folder_, Name);
+        // A new drawing takes the folder's rights, as every new file there
+        // does, unless the program's rights were set by hand: then the
+        // drawing of it is no more open than the program.
+        const bool KeepProgramRights = DaclProtected(Program.Security);
+        if (!OpenNew(Way::New, KeepProgramRights ? Program.Security : std::string(), false, Size))
+            Fail(ERROR_ACCESS_DENIED);
+        return;
+    }
+    if (Found.Error != ERROR_SUCCESS)
+        Fail(Found.Error);
+    path_ = Old.Path; // a followed link's target
+    folder_ = Old.Folder;
+
+    FileRights OldRights;
+    if (const DWORD Error = ReadSecurity(Old.File.get(), OldRights.Security))
+        Fail(Error);
+    const Handle Folder(::CreateFileW(folder_.c_str(), READ_CONTROL,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const bool Shared = !Folder || OthersMayWrite(Folder.get());
+    if (Shared && !OwnedByUserOrSystem(Old.File.get())) {
+        // A neighbour's file where neighbours may write: a drawing of the
+        // user's takes its name, or the save is refused.
+        attributes_ = FILE_ATTRIBUTE_NORMAL;
+        if (!OpenNew(Way::Replacement, {}, false, Size))
+            Fail(ERROR_ACCESS_DENIED);
+        return;
+    }
+    attributes_ = Old.Attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                    FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (attributes_ == 0)
+        attributes_ = FILE_ATTRIBUTE_NORMAL;
+    const bool ReadOnly = Old.Attributes & FILE_ATTRIBUTE_READONLY;
+    if (Old.Links == 1 && !ReadOnly && OpenNew(Way::Replacement, OldRights.Security, true, Size))
+        return;
+    OpenInPlace(Old, Size);
+}
+
+// Opens the hidden new file that takes the name at the end, with Security's
+// owner and DACL where it has them. False when the folder may not be written
+// or the new file cannot be given them (a program's DACL that this user may
+// not give, unlike the rest of the save, fails it), for the caller to write in place or
+// refuse; the save fails for any other error.
+bool OutputFile::Save::OpenNew(Way Chosen, const std::string& Security, bool WithOwner,
+                               std::uint64_t Size) {
+    way_ = Chosen;
+    const DWORD Access = GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
+    for (int Attempt = 0; Attempt < Attempts && !file_; ++Attempt) {
+        const std::wstring Hidden =
+            folder_ + (folder_.back() == L'\\' ? L"" : L"\\") + RandomHiddenName();
+        file_.reset(::CreateFileW(Hidden.c_str(), Access, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_HIDDEN, nullptr));
+        if (!file_ && ::GetLastError() == ERROR_ACCESS_DENIED)
+            return false;
+        if (!file_ && ::GetLastError() != ERROR_FILE_EXISTS)
+            Fail(::GetLastError());
+    }
+    if (!file_)
+        Fail(ERROR_FILE_EXISTS);
+    if (!SetDeleteOnClose(file_.get(), true))
+        Fail(::GetLastError());
+    if (!Security.empty()) {
+        if (const DWORD Error = GiveSecurity(file_.get(), Security, WithOwner)) {
+            if (Error != ERROR_ACCESS_DENIED && Error != ERROR_PRIVILEGE_NOT_HELD &&
+                Error != ERROR_INVALID_OWNER)
+                Fail(Error);
+            file_.reset(); // deleted on close
+            return false;
+        }
+    }
+    if (const DWORD Error = Reserve(file_.get(), folder_, Size))
+        Fail(Error);
+    return true;
+}
+
+// Opens the old file itself for writing, if it is still the file that was
+// judged, locks it whole and checks the room for what it grows by. Nothing of
+// it changes before Write.
+void OutputFile::Save::OpenInPlace(const FileEntry& Old, std::uint64_t Size) {
+    way_ = Way::InPlace;
+    file_.reset(::CreateFileW(path_.c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+    if (!file_ && ::GetLastError() == ERROR_SHARING_VIOLATION)
+        Fail(InUse);
+    if (!file_)
+        Fail(::GetLastError());
+    BY_HANDLE_FILE_INFORMATION Info{};
+    if (!::GetFileInformationByHandle(file_.get(), &Info))
+        Fail(::GetLastError());
+    const std::uint64_t Id = (std::uint64_t{Info.nFileIndexHigh} << 32) | Info.nFileIndexLow;
+    if (Info.dwVolumeSerialNumber != Old.Volume || Id != Old.Id)
+        Fail(InUse); // another program put another file under the name meanwhile
+    OVERLAPPED Whole{};
+    if (!::LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                      MAXDWORD, &Whole))
+        Fail(::GetLastError() == ERROR_LOCK_VIOLATION ? std::string(LockedByAnother)
+                                                      : WindowsErrorText(::GetLastError()));
+    if (Size > Old.Size)
+        if (const DWORD Error = RoomFor(folder_, Size - Old.Size))
+            Fail(Error);
+}
+
+void OutputFile::Save::Write(const char* Data, std::size_t Size) {
+    while (Size > 0) {
+        const DWORD Piece = static_cast<DWORD>(std::min<std::size_t>(Size, 1u << 30));
+        DWORD Written = 0;
+        if (!::WriteFile(file_.get(), Data, Piece, &Written, nullptr))
+            FailWriting(::GetLastError());
+        Data += Written;
+        Size -= Written;
+        written_ += Written;
+    }
+}
+
+void OutputFile::Save::Commit() {
+    if (way_ == Way::InPlace) {
+        FILE_END_OF_FILE_INFO End{};
+        End.EndOfFile.QuadPart = static_cast<LONGLONG>(written_);
+        if (!::SetFileInformationByHandle(file_.get(), FileEndOfFileInfo, &End, sizeof End))
+            FailWriting(::GetLastError());
+    }
+    if (!::FlushFileBuffers(file_.get()))
+        FailWriting(::GetLastError());
+    if (way_ != Way::InPlace)
+        if (const DWORD Error = TakeName())
+            Fail(Error);
+    // Closing releases the lock of a file written in place.
+    if (!::CloseHandle(file_.release()))
+        FailWriting(::GetLastError());
+}
+
+// Gives the flushed new file its attributes and the drawing's name: a new
+// drawing only while the name is still free, a replacement over the old file.
+DWORD OutputFile::Save::TakeName() {
+    FILE_BASIC_INFO Basic{};
+    Basic.FileAttributes = attributes_;
+    if (!::SetFileInformationByHandle(file_.get(), FileBasicInfo, &Basic, sizeof Basic))
+        return ::GetLastError();
+
+    std::vector<char> Buffer(sizeof(FILE_RENAME_INFO) + path_.size() * sizeof(wchar_t));
+    auto* Rename = reinterpret_cast<FILE_RENAME_INFO*>(Buffer.data());
+    Rename->FileNameLength = static_cast<DWORD>(path_.size() * sizeof(wchar_t));
+    std::memcpy(Rename->FileName, path_.data(), Rename->FileNameLength);
+
+    if (!SetDeleteOnClose(file_.get(), false))
+        return ::GetLastError();
+    DWORD Error = ERROR_SUCCESS;
+    if (way_ == Way::Replacement) {
+        // The flags share the place of ReplaceIfExists in the structure.
+        const DWORD Flags = RenameReplaceIfExists | RenamePosixSemantics;
+        std::memcpy(Buffer.data(), &Flags, sizeof Flags);
+        if (!::SetFileInformationByHandle(file_.get(), RenameInfoEx, Rename, Buffer.size())) {
+            Error = ::GetLastError();
+            if (Unsupported(Error)) {
+                std::memset(Buffer.data(), 0, sizeof Flags);
+                Rename->ReplaceIfExists = TRUE;
+                Error =
+                    ::SetFileInformationByHandle(file_.get(), FileRenameInfo, Rename, Buffer.size())
+                        ? ERROR_SUCCESS
+                        : ::GetLastError();
+            }
+        }
+    } else if (!::SetFileInformationByHandle(file_.get(), FileRenameInfo, Rename, Buffer.size())) {
+        Error = ::GetLastError();
+    }
+    if (Error != ERROR_SUCCESS)
+        SetDeleteOnClose(file_.get(), true);
+    return Error;
+}
+
+void OutputFile::Save::Fail(DWORD Error) {
+    if (Error == ERROR_SHARING_VIOLATION)
+        Fail(InUse);
+    Fail(WindowsErrorText(Error));
+}
+
+void OutputFile::Save::Fail(const std::string& Reason) {
+    file_.reset();
+    throw EFCreateError(full_path_, Reason);
+}
+
+void OutputFile::Save::FailWriting(DWORD Error) {
+    file_.reset();
+    throw EWriteError(WindowsErrorText(Error));
+}
+
+OutputFile::OutputFile(const std::string& FileName, std::uint64_t Size, const FileRights& Program)
+    : save_(std::make_unique<Save>(FileName, Size, Program)) {}
+
+OutputFile::~OutputFile() = default;
+
+void OutputFile::Write(const char* Data, std::size_t Size) {
+    save_->Write(Data, Size);
+}
+
+void OutputFile::Commit() {
+    save_->Commit();
+}

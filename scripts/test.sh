@@ -5,7 +5,7 @@
 # the suite of the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-packages.sh run test arm64 windows
+bash scripts/install-packages.sh run test arm64 windows windowsapp
 
 # The default build also serves the program of scripts/run.sh, which leaves
 # the tests out.
@@ -25,11 +25,13 @@ cmake --preset arm64
 cmake --build --preset arm64
 ctest --preset arm64
 
+# The Windows build also serves the packages of scripts/windows.sh, which
+# leaves the tests out.
+cmake --preset windows -DQUELLOR_BUILD_TESTS=ON
+cmake --build --preset windows
 # Wine keeps its prefix in the build folder, made once by wineboot without a
 # display or a network (no Mono, no Gecko); one wineserver stays up for all
 # the test programs and is stopped afterwards, whatever the outcome.
-cmake --preset windows
-cmake --build --preset windows
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 [ -f "$WINEPREFIX/system.reg" ] || env -u DISPLAY wineboot -i

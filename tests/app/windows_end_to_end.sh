@@ -10,17 +10,26 @@
 #      the error box (with the stop icon) says so, the window stays, and a
 #      second program chosen in it converts; the folder is left as it was.
 #
-# usage: windows_end_to_end.sh WINE QUELLOR.exe DATA_DIR ARTIFACT_DIR
+# usage: windows_end_to_end.sh WINE QUELLOR.exe DATA_DIR ARTIFACT_DIR WINEPREFIX
 # Every step waits on a condition with a deadline; none sleeps a fixed time.
-# Wine keeps its prefix where WINEPREFIX says (the windows test preset gives
-# one in the build folder); the first start of a new prefix takes a minute.
+# The windows run in a Wine prefix of this test's own, made on its first run
+# (a minute): Wine's desktop takes the display of the first program that
+# starts in a prefix, and the other tests' programs start without one. Its
+# Wine server and every program in it stop with the test.
 set -euo pipefail
 wine="$1" quellor="$2" data="$3" artifacts="$4"
+export WINEPREFIX="$(realpath -m "$5")"
 mkdir -p "$artifacts"
 work="$(mktemp -d)"
 export WINEDEBUG="${WINEDEBUG:--all}"
 
 source "$(dirname "$0")/../support/x11.sh"
+# A failure keeps a picture of the screen.
+fail() {
+  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/windows_failure.png" 2>/dev/null
+  echo "FAIL: $*" >&2
+  exit 1
+}
 
 window_shown() { xdotool search --onlyvisible --name "$1"; }
 window_gone() { ! xdotool search --onlyvisible --name "$1"; }
@@ -36,7 +45,11 @@ red_pixels() {
   convert "$work/box.png" -fx '(r>0.6 && g<0.3 && b<0.3) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info:
 }
 
-start_xvfb 90 199
+# Displays of its own range: the Linux window tests and the accessibility test take theirs below 400.
+start_xvfb 400 499
+trap 'cleanup; "$(dirname "$wine")/wineserver" -k 2> /dev/null || wineserver -k 2> /dev/null || true' EXIT
+mkdir -p "$WINEPREFIX"
+[ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i > "$artifacts/wineboot.log" 2>&1
 title="$(basename "$quellor")"; title="${title%%.*}"
 
 # Starts the program and waits for its window; a click in the edit box (at

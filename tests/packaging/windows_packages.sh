@@ -22,7 +22,8 @@ wait_for() {
 imports="$("$objdump" -p "$quellor" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')"
 for dll in $imports; do
   case "$dll" in
-    comctl32.dll | comdlg32.dll | gdi32.dll | kernel32.dll | msvcrt.dll | ole32.dll | shell32.dll | user32.dll) ;;
+    advapi32.dll | comctl32.dll | comdlg32.dll | gdi32.dll | kernel32.dll | msvcrt.dll | ntdll.dll | \
+    ole32.dll | oleaut32.dll | shell32.dll | shlwapi.dll | user32.dll) ;;
     *) fail "quellor.exe imports $dll, which is not the system's own" ;;
   esac
 done

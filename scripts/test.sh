@@ -29,12 +29,15 @@ ctest --preset arm64
 # leaves the tests out.
 cmake --preset windows -DQUELLOR_BUILD_TESTS=ON
 cmake --build --preset windows
-# Wine keeps its prefix in the build folder, made once by wineboot without a
-# display or a network (no Mono, no Gecko); one wineserver stays up for all
-# the test programs and is stopped afterwards, whatever the outcome.
+# Wine keeps its prefix in the build folder, made by wineboot without a
+# display or a network (no Mono, no Gecko). One wineserver, and the services
+# that wineboot starts in it, stay up for all the test programs, away from
+# ctest's output pipes (a service started by a test would hold its pipe open
+# and keep ctest waiting); they are stopped afterwards, whatever the outcome.
+# The window's test runs in a prefix of its own (tests/app/windows_end_to_end.sh).
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
-[ -f "$WINEPREFIX/system.reg" ] || env -u DISPLAY wineboot -i
-wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+wineserver -p >/dev/null 2>&1
+env -u DISPLAY wineboot -i >/dev/null 2>&1
 ctest --preset windows

@@ -6,9 +6,10 @@
 
 // Who may read and write a file on Windows: its owner and its access control
 // list, as a self-relative security descriptor (owner and DACL) in bytes;
-// empty for a document made from no file. The save gives them to a drawing
-// that replaces an old one of the user's (OutputFile.h); a new drawing takes
-// what its folder gives new files, as every program's new file does there.
+// empty for a document made from no file. A new drawing made from a program
+// whose DACL was set by hand (protected from inheritance) gets that DACL;
+// otherwise it takes what its folder gives new files, as every program's new
+// file does there. A drawing that replaces an old one takes the old one's.
 struct FileRights {
     std::string Security;
 };

@@ -1,10 +1,29 @@
 # The tests of the Windows build, included by tests/CMakeLists.txt: the line
 # buffer's, which are one source for both systems, run through Wine
 # (CMAKE_CROSSCOMPILING_EMULATOR).
+quellor_platform_test(memory GrowableArray quellor_memory)
+quellor_platform_test(memory/win32 JobMemoryLimit quellor_memory)
+# Its one case skips where the system keeps no job limit (Wine): ctest says so.
+set_tests_properties(platform_JobMemoryLimit_test PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 quellor_platform_test(lines Text quellor_lines)
 foreach(unit TStrings LineIndex)
   quellor_platform_test(lines ${unit} quellor_lines_testing)
 endforeach()
+
+# The file layer on Windows, as far as Wine answers for it.
+quellor_platform_test(files/win32 WindowsFiles quellor_files)
+
+# One load or save from the command line: names that arrive in UTF-16, here,
+# and the checks that only Windows answers (check-on-windows.ps1).
+add_executable(quellor-file-check windows/file_check.cpp)
+target_link_libraries(quellor-file-check PRIVATE quellor_files quellor_warnings)
+target_link_options(quellor-file-check PRIVATE -municode)
+quellor_runnable(file_check quellor-file-check)
+add_dependencies(platform_WindowsFiles_test quellor-file-check)
+add_test(NAME windows_file_check_names
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/file_check_names.sh ${file_check}
+                 ${CMAKE_CURRENT_BINARY_DIR}/file-check-names)
+set_tests_properties(windows_file_check_names PROPERTIES TIMEOUT 60)
 
 # The Windows program in a real X window under Wine, driven with xdotool:
 # golden programs, a Cyrillic one, and a save that fails.

@@ -1,6 +1,9 @@
 #include "FileEntry.h"
 
 #include "FileSecurity.h"
+#include "WideNames.h"
+
+#include <cwctype>
 
 namespace {
 
@@ -9,7 +12,7 @@ bool StartsWith(const std::wstring& Text, const wchar_t* Prefix) {
 }
 
 bool IsDriveRoot(const std::wstring& Text, std::size_t At) {
-    return Text.size() >= At + 3 && iswalpha(Text[At]) && Text[At + 1] == L':' &&
+    return Text.size() >= At + 3 && std::iswalpha(Text[At]) && Text[At + 1] == L':' &&
            Text[At + 2] == L'\\';
 }
 
@@ -36,7 +39,7 @@ std::wstring FinalPath(HANDLE File) {
 }
 
 Handle Open(const std::wstring& Path, DWORD Access, DWORD Share, DWORD Flags) {
-    return Handle(::CreateFileW(Path.c_str(), Access, Share, nullptr, OPEN_EXISTING,
+    return Handle(::CreateFileW(SystemPath(Path).c_str(), Access, Share, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | Flags, nullptr));
 }
 

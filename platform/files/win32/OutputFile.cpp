@@ -34,9 +34,10 @@
 //   opening the file by its name again, which the save's own unshared handle
 //   forbids. A replacement takes the old file's owner and DACL (FileSecurity.h)
 //   before its first byte.
-// - A file that the new one cannot stand in for (several hard links, a DACL
-//   or owner that this user may not give, a read-only folder) is written in
-//   place: opened sharing reading alone, locked whole (LockFileEx) against
+// - A file that the new one cannot stand in for (several hard links, the
+//   read-only attribute, rights that the user may not read, an owner or DACL
+//   that this user may not give, a folder the user may not write to) is
+//   written in place: opened sharing reading alone, locked whole (LockFileEx) against
 //   other saves, the room it needs beyond its own checked, then written from
 //   the start, cut to its new length and flushed.
 // - In a folder that others may write to, a file that another user owns is
@@ -84,7 +85,9 @@ bool SetDeleteOnClose(HANDLE File, bool Delete) {
 // user (quotas included): 0, ERROR_DISK_FULL, or the error of the question.
 DWORD RoomFor(const std::wstring& Folder, std::uint64_t Size) {
     ULARGE_INTEGER Available{};
-    if (!::GetDiskFreeSpaceExW(Folder.c_str(), &Available, nullptr, nullptr))
+    const std::wstring Named = SystemPath(Folder);
+    const std::wstring Root = Named.back() == L'\\' ? Named : Named + L'\\';
+    if (!::GetDiskFreeSpaceExW(Root.c_str(), &Available, nullptr, nullptr))
         return ::GetLastError();
     return Available.QuadPart >= Size ? ERROR_SUCCESS : ERROR_DISK_FULL;
 }
@@ -144,11 +147,15 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
         Fail(NotRegular);
 
     // The entry, opened for its status alone, every other program's opens
-    // shared: the old drawing may be open in a viewer.
+    // shared: the old drawing may be open in a viewer. A file whose rights the
+    // user may not read (another user's, writable but closed to reading) is
+    // opened for its attributes alone, and cannot be stood in for.
+    constexpr DWORD AnyOpen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     FileEntry Old;
-    const EntryOutcome Found =
-        OpenEntry(path_, FILE_READ_ATTRIBUTES | READ_CONTROL,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, Old);
+    EntryOutcome Found = OpenEntry(path_, FILE_READ_ATTRIBUTES | READ_CONTROL, AnyOpen, Old);
+    const bool RightsReadable = Found.Error != ERROR_ACCESS_DENIED;
+    if (!RightsReadable)
+        Found = OpenEntry(path_, FILE_READ_ATTRIBUTES, AnyOpen, Old);
     if (Found.NotRegular)
         Fail(NotRegular);
     if (Found.Error == ERROR_FILE_NOT_FOUND) {
@@ -168,13 +175,13 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
     folder_ = Old.Folder;
 
     FileRights OldRights;
-    if (const DWORD Error = ReadSecurity(Old.File.get(), OldRights.Security))
-        Fail(Error);
-    const Handle Folder(::CreateFileW(folder_.c_str(), READ_CONTROL,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (RightsReadable)
+        if (const DWORD Error = ReadSecurity(Old.File.get(), OldRights.Security))
+            Fail(Error);
+    const Handle Folder(::CreateFileW(SystemPath(folder_).c_str(), READ_CONTROL, AnyOpen, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     const bool Shared = !Folder || OthersMayWrite(Folder.get());
-    if (Shared && !OwnedByUserOrSystem(Old.File.get())) {
+    if (Shared && !(RightsReadable && OwnedByUserOrSystem(Old.File.get()))) {
         // A neighbour's file where neighbours may write: a drawing of the
         // user's takes its name, or the save is refused.
         attributes_ = FILE_ATTRIBUTE_NORMAL;
@@ -187,16 +194,17 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
     if (attributes_ == 0)
         attributes_ = FILE_ATTRIBUTE_NORMAL;
     const bool ReadOnly = Old.Attributes & FILE_ATTRIBUTE_READONLY;
-    if (Old.Links == 1 && !ReadOnly && OpenNew(Way::Replacement, OldRights.Security, true, Size))
+    if (Old.Links == 1 && !ReadOnly && !OldRights.Security.empty() &&
+        OpenNew(Way::Replacement, OldRights.Security, true, Size))
         return;
     OpenInPlace(Old, Size);
 }
 
 // Opens the hidden new file that takes the name at the end, with Security's
-// owner and DACL where it has them. False when the folder may not be written
-// or the new file cannot be given them (a program's DACL that this user may
-// not give, unlike the rest of the save, fails it), for the caller to write in place or
-// refuse; the save fails for any other error.
+// DACL where it has one, and its owner too where WithOwner says so. False
+// when the folder may not be written or this user may not give the new file
+// that owner or DACL, for the caller to write in place or refuse; the save
+// fails for any other error.
 bool OutputFile::Save::OpenNew(Way Chosen, const std::string& Security, bool WithOwner,
                                std::uint64_t Size) {
     way_ = Chosen;
@@ -204,7 +212,7 @@ bool OutputFile::Save::OpenNew(Way Chosen, const std::string& Security, bool Wit
     for (int Attempt = 0; Attempt < Attempts && !file_; ++Attempt) {
         const std::wstring Hidden =
             folder_ + (folder_.back() == L'\\' ? L"" : L"\\") + RandomHiddenName();
-        file_.reset(::CreateFileW(Hidden.c_str(), Access, 0, nullptr, CREATE_NEW,
+        file_.reset(::CreateFileW(SystemPath(Hidden).c_str(), Access, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN, nullptr));
         if (!file_ && ::GetLastError() == ERROR_ACCESS_DENIED)
             return false;
@@ -234,8 +242,8 @@ bool OutputFile::Save::OpenNew(Way Chosen, const std::string& Security, bool Wit
 // it changes before Write.
 void OutputFile::Save::OpenInPlace(const FileEntry& Old, std::uint64_t Size) {
     way_ = Way::InPlace;
-    file_.reset(::CreateFileW(path_.c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr));
+    file_.reset(::CreateFileW(SystemPath(path_).c_str(), GENERIC_WRITE | GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file_ && ::GetLastError() == ERROR_SHARING_VIOLATION)
         Fail(InUse);
     if (!file_)
@@ -293,10 +301,11 @@ DWORD OutputFile::Save::TakeName() {
     if (!::SetFileInformationByHandle(file_.get(), FileBasicInfo, &Basic, sizeof Basic))
         return ::GetLastError();
 
-    std::vector<char> Buffer(sizeof(FILE_RENAME_INFO) + path_.size() * sizeof(wchar_t));
+    const std::wstring Target = SystemPath(path_);
+    std::vector<char> Buffer(sizeof(FILE_RENAME_INFO) + Target.size() * sizeof(wchar_t));
     auto* Rename = reinterpret_cast<FILE_RENAME_INFO*>(Buffer.data());
-    Rename->FileNameLength = static_cast<DWORD>(path_.size() * sizeof(wchar_t));
-    std::memcpy(Rename->FileName, path_.data(), Rename->FileNameLength);
+    Rename->FileNameLength = static_cast<DWORD>(Target.size() * sizeof(wchar_t));
+    std::memcpy(Rename->FileName, Target.data(), Rename->FileNameLength);
 
     if (!SetDeleteOnClose(file_.get(), false))
         return ::GetLastError();

@@ -24,3 +24,11 @@ std::string Utf8Text(const std::wstring& Text) {
     ::WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size, Narrow.data(), Length, nullptr, nullptr);
     return Narrow;
 }
+
+std::wstring SystemPath(const std::wstring& FullPath) {
+    if (FullPath.size() < MAX_PATH || FullPath.rfind(L"\\\\?\\", 0) == 0)
+        return FullPath;
+    if (FullPath.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + FullPath.substr(2);
+    return L"\\\\?\\" + FullPath;
+}

@@ -11,3 +11,9 @@ std::wstring WideText(const std::string& Text);
 
 // Text of UTF-16 in UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf8Text(const std::wstring& Text);
+
+// A full path (GetFullPathNameW's) in the form that the system's calls take
+// at any length: from MAX_PATH characters on, with the "\\?\" prefix
+// ("\\?\UNC\" for a share), which lifts the limit of MAX_PATH whatever the
+// program's manifest says. Messages name the path without it.
+std::wstring SystemPath(const std::wstring& FullPath);

@@ -107,8 +107,9 @@ void* Resize(void* Block, std::size_t OldBytes, std::size_t NewBytes) {
     return Moved;
 }
 
-// Committed pages are backed when they are committed; the system faults each
-// in, zeroed, on its first touch, which no call for private memory does ahead.
+// Committed pages are backed from the moment they are committed, so touching
+// them cannot fail; the system faults each in, zeroed, on its first touch.
+// The whole block counts as ready.
 std::size_t Prepare(void*, std::size_t Bytes, std::size_t, std::size_t) noexcept {
     return Bytes;
 }

@@ -38,9 +38,37 @@ TempDir::TempDir() {
     throw std::runtime_error("cannot make a scratch folder");
 }
 
+namespace {
+
+// Removes a folder and everything in it, by the long form of its path, which
+// reaches entries beyond MAX_PATH characters too.
+void RemoveAll(const std::wstring& Folder) {
+    WIN32_FIND_DATAW Entry;
+    const HANDLE Search = ::FindFirstFileW((Folder + L"\\*").c_str(), &Entry);
+    if (Search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring Name = Entry.cFileName;
+            if (Name == L"." || Name == L"..")
+                continue;
+            const std::wstring Path = Folder + L"\\" + Name;
+            ::SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((Entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(Entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                RemoveAll(Path);
+            else if (Entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                ::RemoveDirectoryW(Path.c_str());
+            else
+                ::DeleteFileW(Path.c_str());
+        } while (::FindNextFileW(Search, &Entry));
+        ::FindClose(Search);
+    }
+    ::RemoveDirectoryW(Folder.c_str());
+}
+
+} // namespace
+
 TempDir::~TempDir() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(path_, Ignored);
+    RemoveAll(L"\\\\?\\" + path_.wstring());
 }
 
 std::string TempDir::File(const std::string& Name) const {

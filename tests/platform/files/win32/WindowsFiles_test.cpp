@@ -1,0 +1,398 @@
+// The file layer on Windows, as far as Wine answers for it: names in UTF-16,
+// the share modes that refuse a file open for writing elsewhere, devices and
+// folders refused, the hidden new file that replaces an old drawing or
+// vanishes, the lock of a file written in place, and the system's reasons.
+// What only Windows itself shows is checked by tests/windows/check-on-windows.ps1.
+
+#include "Exceptions.h"
+#include "FileNames.h"
+#include "Files.h"
+#include "OutputFile.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+namespace {
+
+std::wstring Wide(const std::string& Text) {
+    const int Length =
+        ::MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
+    std::wstring Result(static_cast<std::size_t>(Length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Result.data(),
+                          Length);
+    return Result;
+}
+
+// The system's own words for an error, as the user's Windows gives them.
+std::string ReasonOf(DWORD Error) {
+    wchar_t* Buffer = nullptr;
+    const DWORD Length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, Error, 0, reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
+    std::wstring Text(Buffer, Length);
+    ::LocalFree(Buffer);
+    while (!Text.empty() && (Text.back() == L'\n' || Text.back() == L'\r' || Text.back() == L' '))
+        Text.pop_back();
+    const int Size = ::WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string Result(static_cast<std::size_t>(Size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Result.data(),
+                          Size, nullptr, nullptr);
+    return Result;
+}
+
+// Every byte value, and the line breaks of a drawing.
+std::string EveryByte() {
+    std::string Bytes = "0\r\nSECTION\r\n";
+    for (int Byte = 0; Byte < 256; ++Byte)
+        Bytes += static_cast<char>(Byte);
+    return Bytes + "\r\n";
+}
+const std::string Drawing = EveryByte();
+const std::string Before = "the drawing of yesterday\r\n";
+
+// Saves Drawing as Target: "saved", or the error's message.
+std::string Save(const std::string& Target, const FileRights& Program = {}) {
+    try {
+        OutputFile File(Target, Drawing.size(), Program);
+        File.Write(Drawing.data(), Drawing.size());
+        File.Commit();
+    } catch (const Exception& Error) {
+        return Error.Message();
+    }
+    return "saved";
+}
+
+// Loads a file: its bytes, or the error's message.
+std::string Load(const std::string& Name) {
+    std::string Bytes;
+    try {
+        const std::size_t Size = ReadFileBytes(Name, [&](std::size_t Room) {
+            Bytes.resize(Room);
+            return Bytes.data();
+        });
+        Bytes.resize(Size);
+    } catch (const Exception& Error) {
+        return "error: " + Error.Message();
+    }
+    return Bytes;
+}
+
+HANDLE OpenBy(const std::string& Name, DWORD Access, DWORD Share) {
+    return ::CreateFileW(Wide(Name).c_str(), Access, Share, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+class Held {
+public:
+    explicit Held(HANDLE File) : file_(File) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        if (file_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(file_);
+    }
+    HANDLE get() const { return file_; }
+
+private:
+    HANDLE file_;
+};
+
+struct NameCase {
+    const char* Case;
+    std::string Name;
+};
+
+class Names : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(Names, ASavedDrawingLoadsByteForByteAndLeavesNothingElse) {
+    const TempDir Dir;
+    const std::string Target = Dir.File(GetParam().Name);
+    ASSERT_EQ(Save(Target), "saved");
+    EXPECT_EQ(ReadBytes(Target), Drawing);
+    EXPECT_EQ(Load(Target), Drawing);
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{GetParam().Name});
+    // Once more over the drawing just made: the replacement.
+    ASSERT_EQ(Save(Target), "saved");
+    EXPECT_EQ(Load(Target), Drawing);
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{GetParam().Name});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsFiles, Names,
+    ::testing::Values(NameCase{"Latin", "part+3D.dxf"},
+                      NameCase{"Cyrillic",
+                               "\xd0\xb4\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb\xd1\x8c+3D.dxf"},
+                      NameCase{"Chinese", "\xe9\x9b\xb6\xe4\xbb\xb6+3D.dxf"},
+                      NameCase{"Spaces", "my part  (2)+3D.dxf"}),
+    [](const auto& Info) { return std::string(Info.param.Case); });
+
+// A path beyond MAX_PATH characters, as deep project folders make them.
+TEST(WindowsFiles, APathLongerThanMaxPathIsSavedAndLoaded) {
+    const TempDir Dir;
+    std::string Folder = Dir.File("");
+    Folder.pop_back();
+    for (int Level = 0; Level < 5; ++Level) {
+        Folder += "\\" + std::string(60, static_cast<char>('a' + Level));
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + Wide(Folder)).c_str(), nullptr));
+    }
+    const std::string Target = Folder + "\\\xd0\xb4\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb\xd1\x8c+3D.dxf";
+    ASSERT_GT(Wide(Target).size(), std::size_t{MAX_PATH});
+    ASSERT_EQ(Save(Target), "saved");
+    ASSERT_EQ(Save(Target), "saved"); // the replacement
+    EXPECT_EQ(Load(Target), Drawing);
+    EXPECT_EQ(Save(Folder + "\\missing\\part+3D.dxf"), "Cannot create file \"" + Folder +
+                                                           "\\missing\\part+3D.dxf\". " +
+                                                           ReasonOf(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(WindowsFiles, ExpandFileNameKeepsACyrillicNameAgainstTheCurrentFolder) {
+    const TempDir Dir;
+    wchar_t Previous[MAX_PATH];
+    ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, Previous), 0u);
+    ASSERT_TRUE(::SetCurrentDirectoryW(Dir.Path().c_str()));
+    const std::string Name = "\xd0\xb4\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb\xd1\x8c.cnc";
+    const std::string Expanded = ExpandFileName("sub\\..\\" + Name);
+    ::SetCurrentDirectoryW(Previous);
+    EXPECT_EQ(Expanded, Dir.File(Name));
+    EXPECT_EQ(ExpandFileName(""), "");
+}
+
+TEST(WindowsFiles, AReplacementKeepsTheOldDrawingsAttributes) {
+    const TempDir Dir;
+    const std::string Target = Dir.File("part+3D.dxf");
+    WriteBytes(Target, Before);
+    ASSERT_TRUE(
+        ::SetFileAttributesW(Wide(Target).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_EQ(Save(Target), "saved");
+    EXPECT_EQ(ReadBytes(Target), Drawing);
+    EXPECT_EQ(::GetFileAttributesW(Wide(Target).c_str()),
+              DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE});
+}
+
+TEST(WindowsFiles, AReplacementKeepsTheOldDrawingsProtectedAcl) {
+    const TempDir Dir;
+    const std::string Target = Dir.File("part+3D.dxf");
+    WriteBytes(Target, Before);
+    // The owner alone, set by hand, not taken from the folder.
+    PSECURITY_DESCRIPTOR Wanted = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(A;;FA;;;OW)(A;;FR;;;BA)", SDDL_REVISION_1, &Wanted, nullptr));
+    BOOL Present, Defaulted;
+    PACL Acl = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorDacl(Wanted, &Present, &Acl, &Defaulted));
+    ASSERT_EQ(
+        ::SetNamedSecurityInfoW(Wide(Target).data(), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, Acl, nullptr),
+        DWORD{ERROR_SUCCESS});
+    ::LocalFree(Wanted);
+    const auto AclOf = [](const std::string& Name) {
+        PSECURITY_DESCRIPTOR Descriptor = nullptr;
+        if (::GetNamedSecurityInfoW(Wide(Name).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, nullptr, nullptr, &Descriptor))
+            return std::wstring(L"unreadable");
+        wchar_t* Text = nullptr;
+        ::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            Descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &Text, nullptr);
+        std::wstring Result = Text ? Text : L"none";
+        ::LocalFree(Text);
+        ::LocalFree(Descriptor);
+        return Result;
+    };
+    const std::wstring Old = AclOf(Target);
+    if (Old.rfind(L"D:P", 0) != 0)
+        GTEST_SKIP() << "this system keeps no ACL set by hand (Wine keeps Unix permission bits)";
+    ASSERT_EQ(Save(Target), "saved");
+    EXPECT_EQ(ReadBytes(Target), Drawing);
+    EXPECT_EQ(AclOf(Target), Old);
+}
+
+// A name that leads to no regular file is refused for the load and the save
+// alike, and nothing is made beside it.
+struct DeviceCase {
+    const char* Case;
+    std::string Name; // in the test's folder when it starts with a backslash
+};
+
+class NotRegular : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(NotRegular, IsRefusedByTheLoadAndTheSave) {
+    const TempDir Dir;
+    ASSERT_TRUE(::CreateDirectoryW(Wide(Dir.File("folder")).c_str(), nullptr));
+    const std::string Name =
+        GetParam().Name[0] == '\\' ? Dir.File(GetParam().Name.substr(1)) : GetParam().Name;
+    const std::string Full = ExpandFileName(Name);
+    EXPECT_EQ(Load(Name), "error: Cannot open file \"" + Full + "\". Not a regular file");
+    EXPECT_EQ(Save(Name), "Cannot create file \"" + Full + "\". Not a regular file");
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"folder"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsFiles, NotRegular,
+                         ::testing::Values(DeviceCase{"Nul", "NUL"}, DeviceCase{"Con", "CON"},
+                                           DeviceCase{"Com1", "COM1"},
+                                           DeviceCase{"NulWithAnExtension", "\\nul.dxf"},
+                                           DeviceCase{"DeviceNamespace", "\\\\.\\NUL"},
+                                           DeviceCase{"Folder", "\\folder"}),
+                         [](const auto& Info) { return std::string(Info.param.Case); });
+
+TEST(WindowsFiles, TheLoadRefusesAFileOpenForWritingElsewhere) {
+    const TempDir Dir;
+    const std::string Program = Dir.File("part.cnc");
+    WriteBytes(Program, "G0X1\r\n");
+    {
+        const Held Writer(OpenBy(Program, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE));
+        ASSERT_NE(Writer.get(), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Load(Program), "error: Cannot open file \"" + Program +
+                                     "\". The file is in use by another program");
+    }
+    // A reader that shares reading is no writer.
+    const Held Reader(OpenBy(Program, GENERIC_READ, FILE_SHARE_READ));
+    ASSERT_NE(Reader.get(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Load(Program), "G0X1\r\n");
+}
+
+struct ReasonCase {
+    const char* Case;
+    std::string Name; // in the test's folder
+    DWORD Error;
+};
+
+class Reasons : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(Reasons, NameTheFullPathAndTheSystemsReason) {
+    const TempDir Dir;
+    const std::string Name = GetParam().Name.empty() ? "" : Dir.File(GetParam().Name);
+    const std::string Reason = ReasonOf(GetParam().Error);
+    ASSERT_FALSE(Reason.empty());
+    EXPECT_EQ(Load(Name), "error: Cannot open file \"" + Name + "\". " + Reason);
+    EXPECT_EQ(Save(Name + (Name.empty() ? "" : "+3D.dxf")),
+              "Cannot create file \"" + (Name.empty() ? Name : Name + "+3D.dxf") + "\". " + Reason);
+    EXPECT_TRUE(Dir.Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsFiles, Reasons,
+                         ::testing::Values(ReasonCase{"EmptyName", "", ERROR_PATH_NOT_FOUND},
+                                           ReasonCase{"MissingFolder", "missing\\part",
+                                                      ERROR_PATH_NOT_FOUND}),
+                         [](const auto& Info) { return std::string(Info.param.Case); });
+
+TEST(WindowsFiles, AMissingProgramIsNotFound) {
+    const TempDir Dir;
+    EXPECT_EQ(Load(Dir.File("part.cnc")), "error: Cannot open file \"" + Dir.File("part.cnc") +
+                                              "\". " + ReasonOf(ERROR_FILE_NOT_FOUND));
+}
+
+// A failed save keeps the old drawing, whole, and leaves no file beside it.
+TEST(WindowsFiles, ADrawingHeldOpenWithoutSharingKeepsItsOldContent) {
+    const TempDir Dir;
+    const std::string Target = Dir.File("part+3D.dxf");
+    WriteBytes(Target, Before);
+    {
+        const Held Viewer(OpenBy(Target, GENERIC_READ, 0));
+        ASSERT_NE(Viewer.get(), INVALID_HANDLE_VALUE);
+        const std::string Message = Save(Target);
+        EXPECT_EQ(Message.rfind("Cannot create file \"" + Target + "\". ", 0), 0u) << Message;
+    }
+    EXPECT_EQ(ReadBytes(Target), Before);
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"part+3D.dxf"});
+}
+
+TEST(WindowsFiles, ASaveGivenUpBeforeItsCommitLeavesTheOldDrawing) {
+    const TempDir Dir;
+    const std::string Target = Dir.File("part+3D.dxf");
+    WriteBytes(Target, Before);
+    {
+        OutputFile File(Target, Drawing.size());
+        File.Write(Drawing.data(), Drawing.size());
+        // The hidden new file is there, held without sharing.
+        const std::vector<std::string> During = Dir.Entries();
+        ASSERT_EQ(During.size(), 2u);
+        EXPECT_EQ(During[0].rfind(".quellor-unsaved-", 0), 0u);
+        EXPECT_EQ(OpenBy(Dir.File(During[0]), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE),
+                  INVALID_HANDLE_VALUE);
+    }
+    EXPECT_EQ(ReadBytes(Target), Before);
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"part+3D.dxf"});
+}
+
+// The folder of this test program, where quellor-file-check is built too.
+std::wstring ProgramFolder() {
+    wchar_t Path[MAX_PATH];
+    const DWORD Length = ::GetModuleFileNameW(nullptr, Path, MAX_PATH);
+    std::wstring Folder(Path, Length);
+    return Folder.substr(0, Folder.find_last_of(L'\\') + 1);
+}
+
+// A save killed while it writes, as by the task manager or a power cut of
+// the process alone, leaves the old drawing and nothing beside it: the
+// system deletes the hidden file as the killed process's handles close.
+TEST(WindowsFiles, AKilledSaveLeavesTheOldDrawingAndNothingElse) {
+    const TempDir Dir;
+    const std::string Target = Dir.File("part+3D.dxf");
+    WriteBytes(Target, Before);
+    std::wstring Command = L"\"" + ProgramFolder() + L"quellor-file-check.exe\" save \"" +
+                           Wide(Target) + L"\" 4000000000";
+    STARTUPINFOW Startup{};
+    Startup.cb = sizeof Startup;
+    PROCESS_INFORMATION Child{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, Command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &Startup, &Child));
+    // Killed once its hidden file is there, well before 4 GB are written.
+    bool Writing = false;
+    while (!Writing && ::WaitForSingleObject(Child.hProcess, 1) == WAIT_TIMEOUT)
+        Writing = Dir.Entries().size() == 2;
+    if (Writing)
+        ::TerminateProcess(Child.hProcess, 9);
+    ::WaitForSingleObject(Child.hProcess, INFINITE);
+    DWORD Exit = 0;
+    ::GetExitCodeProcess(Child.hProcess, &Exit);
+    ::CloseHandle(Child.hThread);
+    ::CloseHandle(Child.hProcess);
+    if (!Writing)
+        GTEST_SKIP() << "the save ended first (exit " << Exit << "): a disk without 4 GB free?";
+    EXPECT_EQ(Exit, 9u);
+    EXPECT_EQ(ReadBytes(Target), Before);
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"part+3D.dxf"});
+}
+
+// A file with a second name is written in place, so that both names show the
+// new drawing; another program that has it open for writing, or holds a lock
+// on it, refuses the save first.
+TEST(WindowsFiles, AFileWithTwoNamesIsWrittenInPlaceUnderALock) {
+    const TempDir Dir;
+    const std::string Target = Dir.File("part+3D.dxf");
+    const std::string Second = Dir.File("second name.dxf");
+    WriteBytes(Target, Before + Before + Before + Before + Before + Before + Before + Before +
+                           Before + Before + Before + Before);
+    ASSERT_TRUE(::CreateHardLinkW(Wide(Second).c_str(), Wide(Target).c_str(), nullptr));
+    {
+        const Held Writer(OpenBy(Target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE));
+        ASSERT_NE(Writer.get(), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Save(Target),
+                  "Cannot create file \"" + Target + "\". The file is in use by another program");
+    }
+    {
+        const Held Other(OpenBy(Target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
+        ASSERT_NE(Other.get(), INVALID_HANDLE_VALUE);
+        OVERLAPPED Start{};
+        ASSERT_TRUE(::LockFileEx(Other.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                                 0, 1, 0, &Start));
+        EXPECT_EQ(Save(Target),
+                  "Cannot create file \"" + Target + "\". The file is locked by another program");
+    }
+    EXPECT_EQ(ReadBytes(Second).substr(0, Before.size()), Before);
+    ASSERT_EQ(Save(Target), "saved");
+    EXPECT_EQ(ReadBytes(Target), Drawing);
+    EXPECT_EQ(ReadBytes(Second), Drawing);
+}
+
+} // namespace

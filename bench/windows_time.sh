@@ -10,7 +10,9 @@
 # Wine's own delays in showing the box.
 #
 # usage: windows_time.sh WINE QUELLOR.exe PROGRAM.cnc
-# Prints the seconds; the drawing is PROGRAM+3D.dxf, as the program names it.
+# Prints the seconds, and the process's peak resident memory as the kernel
+# counts it (Wine's own share included); the drawing is PROGRAM+3D.dxf, as
+# the program names it.
 # Runs in a Wine prefix of WINEPREFIX, on an X display of its own.
 set -euo pipefail
 wine="$1" quellor="$2" program="$(realpath "$3")"
@@ -40,7 +42,10 @@ xdotool mousemove --window "$window" 37 52 click 1
 title="$(basename "$quellor")"; title="${title%%.*}"
 wait_for 600 shown "^${title}$" || fail "no completion box"
 end=$(date +%s.%N)
+# The Windows program is the Unix process that Wine's loader became.
+peak_kib="$(sed -n 's/^VmHWM:\s*\([0-9]*\) kB/\1/p' "/proc/$app_pid/status")"
 xdotool key Return
 wait_for 60 eval '! kill -0 "$app_pid"' || fail "the program did not end"
 app_pid=""
 echo "wall seconds     $(echo "$end - $start" | bc)"
+echo "peak memory MiB  $(echo "scale=1; $peak_kib / 1024" | bc)"

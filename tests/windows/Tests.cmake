@@ -25,6 +25,13 @@ add_test(NAME windows_file_check_names
                  ${CMAKE_CURRENT_BINARY_DIR}/file-check-names)
 set_tests_properties(windows_file_check_names PROPERTIES TIMEOUT 60)
 
+# The Win32 form made from the stored form, and forms it must refuse.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME app_ui_to_win32
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/ui_to_win32.sh ${Python3_EXECUTABLE}
+                 ${PROJECT_SOURCE_DIR}/platform/widgets/win32/ui_to_win32.py
+                 ${PROJECT_SOURCE_DIR}/app/TForm1.ui)
+
 # The Windows program in a real X window under Wine, driven with xdotool:
 # golden programs, a Cyrillic one, and a save that fails.
 add_test(NAME app_windows_end_to_end

@@ -8,6 +8,7 @@
 
 #include <shobjidl.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -47,9 +48,26 @@ std::vector<std::wstring> FilterParts(const std::string& Filter) {
     return Parts;
 }
 
+// A failure of the dialog's COM object, as the error box shows it: the
+// system's words for its code where it has them.
 void Check(HRESULT Result) {
-    if (FAILED(Result))
-        throw Exception("Cannot show the file dialog. Error " + std::to_string(Result));
+    if (SUCCEEDED(Result))
+        return;
+    wchar_t* Words = nullptr;
+    FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(Result), 0, reinterpret_cast<wchar_t*>(&Words), 0, nullptr);
+    std::wstring Reason = Words ? Words : L"";
+    LocalFree(Words);
+    while (!Reason.empty() && (Reason.back() == L'\n' || Reason.back() == L'\r' ||
+                               Reason.back() == L' ' || Reason.back() == L'.'))
+        Reason.pop_back();
+    if (Reason.empty()) {
+        char Code[16];
+        std::snprintf(Code, sizeof Code, "0x%08lX", static_cast<unsigned long>(Result));
+        Reason = Wide(std::string("Error ") + Code);
+    }
+    throw Exception("Cannot show the file dialog. " + Utf8(Reason));
 }
 
 } // namespace

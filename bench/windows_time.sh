@@ -47,5 +47,5 @@ peak_kib="$(sed -n 's/^VmHWM:\s*\([0-9]*\) kB/\1/p' "/proc/$app_pid/status")"
 xdotool key Return
 wait_for 60 eval '! kill -0 "$app_pid"' || fail "the program did not end"
 app_pid=""
-echo "wall seconds     $(echo "$end - $start" | bc)"
-echo "peak memory MiB  $(echo "scale=1; $peak_kib / 1024" | bc)"
+awk -v Start="$start" -v End="$end" -v Peak="$peak_kib" \
+  'BEGIN { printf "wall seconds     %.3f\npeak memory MiB  %.1f\n", End - Start, Peak / 1024 }'

@@ -8,7 +8,9 @@
 #   2. a program whose folder and name are Cyrillic;
 #   3. a program whose drawing's name is taken by a folder: the save fails,
 #      the error box (with the stop icon) says so, the window stays, and a
-#      second program chosen in it converts; the folder is left as it was.
+#      second program chosen in it converts; the folder is left as it was;
+#   4. a program chosen, then the window closed (Alt+F4): the program ends
+#      and writes nothing.
 #
 # usage: windows_end_to_end.sh WINE QUELLOR.exe DATA_DIR ARTIFACT_DIR WINEPREFIX
 # Every step waits on a condition with a deadline; none sleeps a fixed time.
@@ -140,4 +142,16 @@ convert_program
 finish after_failure
 cmp "$work/bad/good+3D.dxf" "$data/four_lines.dxf" || fail "the drawing after the failed save differs"
 
-echo "PASS: three runs under Wine; screenshots in $artifacts"
+# 4. Closing the window ends the program without a word and writes nothing.
+mkdir "$work/closed"
+cp -p "$data/four_lines.cnc" "$work/closed/part.cnc"
+start closed
+choose "$(windows_path "$work/closed/part.cnc")"
+xdotool mousemove --window "$window" 200 18 click 1
+xdotool key alt+F4
+wait_for 30 ended || fail "the program did not end when its window was closed"
+wait "$app_pid" || fail "the program ended with status $?"
+app_pid=""
+[ "$(ls -A "$work/closed")" = "part.cnc" ] || fail "closing the window wrote: $(ls -A "$work/closed")"
+
+echo "PASS: four runs under Wine; screenshots in $artifacts"

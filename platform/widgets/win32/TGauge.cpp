@@ -77,7 +77,6 @@ void TGauge::SetProgress(int Value) {
 }
 
 void TGauge::Paint(HDC Target) {
-    ++paints_;
     RECT Frame;
     GetClientRect(Handle(), &Frame);
     const int Width = Frame.right;

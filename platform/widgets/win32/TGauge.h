@@ -31,15 +31,11 @@ public:
     // The percentage as the gauge writes it over the bar: "38%".
     std::wstring Text() const { return std::to_wstring(progress_) + L"%"; }
 
-    // How many times it has painted itself.
-    int Paints() const { return paints_; }
-
 private:
     friend struct GaugeWindow;
     void Paint(HDC__* Target);
 
     int progress_ = 0;
-    int paints_ = 0;
     // The form's font without smoothing, so that every pixel of the text is
     // either text or ground and its inverse reads.
     HFONT__* text_font_ = nullptr;

@@ -131,12 +131,30 @@ bool OthersMayWrite(HANDLE Folder) {
     return false;
 }
 
-bool OwnedByUserOrSystem(HANDLE Entry) {
+namespace {
+
+// The owner of the file behind Entry, judged by Judge; false when unreadable.
+template <class Judgement> bool OwnerIs(HANDLE Entry, Judgement Judge) {
     PSID Owner = nullptr;
     PSECURITY_DESCRIPTOR Descriptor = nullptr;
     if (::GetSecurityInfo(Entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &Owner, nullptr,
                           nullptr, nullptr, &Descriptor) != ERROR_SUCCESS)
         return false;
     const LocalMemory Held(Descriptor);
-    return Owner && IsTrusted(Owner) && !IsWellKnown(Owner, WinCreatorOwnerSid);
+    return Owner && Judge(Owner);
+}
+
+} // namespace
+
+bool OwnedByUser(HANDLE Entry) {
+    return OwnerIs(Entry, [](PSID Owner) {
+        const auto& User = UserSid();
+        return !User.empty() && ::EqualSid(Owner, const_cast<unsigned char*>(User.data()));
+    });
+}
+
+bool OwnedByUserOrSystem(HANDLE Entry) {
+    return OwnerIs(Entry, [](PSID Owner) {
+        return IsTrusted(Owner) && !IsWellKnown(Owner, WinCreatorOwnerSid);
+    });
 }

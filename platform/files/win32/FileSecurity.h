@@ -31,3 +31,7 @@ bool OthersMayWrite(HANDLE Folder);
 // Whether the file or link behind Entry (opened with READ_CONTROL) belongs to
 // the user, the system or the administrators.
 bool OwnedByUserOrSystem(HANDLE Entry);
+
+// Whether the file behind Entry (opened with READ_CONTROL) belongs to the
+// user that the program runs as.
+bool OwnedByUser(HANDLE Entry);

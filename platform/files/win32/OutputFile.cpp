@@ -5,12 +5,12 @@
 #include "FileNames.h"
 #include "FileSecurity.h"
 #include "Handle.h"
+#include "HiddenFiles.h"
 #include "WideNames.h"
 #include "WindowsErrors.h"
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -56,17 +56,6 @@ constexpr DWORD RenameReplaceIfExists = 0x1;
 constexpr DWORD RenamePosixSemantics = 0x2;
 
 constexpr int Attempts = 100;
-
-// A name of the hidden file that no user would choose.
-std::wstring RandomHiddenName() {
-    static std::random_device Device;
-    constexpr std::wstring_view Letters =
-        L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::wstring Name = L".quellor-unsaved-";
-    for (int I = 0; I < 12; ++I)
-        Name += Letters[Device() % Letters.size()];
-    return Name;
-}
 
 // Errors that say that the system lacks a call or a class of one.
 bool Unsupported(DWORD Error) {
@@ -161,6 +150,7 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
     if (Found.Error == ERROR_FILE_NOT_FOUND) {
         std::wstring Name;
         SplitPath(path_, folder_, Name);
+        RemoveStaleHiddenFiles(folder_);
         // A new drawing takes the folder's rights, as every new file there
         // does, unless the program's rights were set by hand: then the
         // drawing of it is no more open than the program.
@@ -173,6 +163,7 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
         Fail(Found.Error);
     path_ = Old.Path; // a followed link's target
     folder_ = Old.Folder;
+    RemoveStaleHiddenFiles(folder_);
 
     FileRights OldRights;
     if (RightsReadable)

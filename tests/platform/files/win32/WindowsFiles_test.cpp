@@ -324,6 +324,34 @@ TEST(WindowsFiles, ASaveGivenUpBeforeItsCommitLeavesTheOldDrawing) {
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"part+3D.dxf"});
 }
 
+// Makes a hidden file dated Minutes back.
+void MakeHidden(const std::string& Name, int Minutes) {
+    WriteBytes(Name, "left by a killed save");
+    const Held File(OpenBy(Name, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ));
+    ASSERT_NE(File.get(), INVALID_HANDLE_VALUE);
+    FILETIME Now;
+    ::GetSystemTimeAsFileTime(&Now);
+    ULARGE_INTEGER Time{{Now.dwLowDateTime, Now.dwHighDateTime}};
+    Time.QuadPart -= Minutes * 60ULL * 10'000'000;
+    const FILETIME Back{Time.LowPart, Time.HighPart};
+    ASSERT_TRUE(::SetFileTime(File.get(), nullptr, nullptr, &Back));
+    ASSERT_TRUE(::SetFileAttributesW(Wide(Name).c_str(), FILE_ATTRIBUTE_HIDDEN));
+}
+
+// A save removes the hidden files that saves killed at the wrong moment left,
+// once they are old enough that no save still writes them, and nothing else.
+TEST(WindowsFiles, ASaveRemovesOnlyTheStaleHiddenFilesOfKilledSaves) {
+    const TempDir Dir;
+    MakeHidden(Dir.File(".quellor-unsaved-abcdefGHIJ12"), 10);
+    MakeHidden(Dir.File(".quellor-unsaved-youngYOUNG1"), 1);
+    MakeHidden(Dir.File(".quellor-unsaved-not-a-save-1"), 10);
+    MakeHidden(Dir.File(".quellor-config"), 10);
+    ASSERT_EQ(Save(Dir.File("part+3D.dxf")), "saved");
+    EXPECT_EQ(Dir.Entries(),
+              (std::vector<std::string>{".quellor-config", ".quellor-unsaved-not-a-save-1",
+                                        ".quellor-unsaved-youngYOUNG1", "part+3D.dxf"}));
+}
+
 // The folder of this test program, where quellor-file-check is built too.
 std::wstring ProgramFolder() {
     wchar_t Path[MAX_PATH];

@@ -92,8 +92,24 @@ convert_program() {
   wait_for 60 window_shown "^${title}$" || fail "no box after Convert"
   box="$(xdotool search --onlyvisible --name "^${title}$" | head -1)"
 }
+# The colours of the gauge (at 80, 40, size 457 x 25 in the window's client
+# area) as "colour count" lines: the window's top left is its client area's.
+gauge_colours() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window root -crop "457x25+$((X + 80))+$((Y + 40))" +repage "$work/gauge.png"
+  convert "$work/gauge.png" -format %c histogram:info:- |
+    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-F]\{6\}\).*/\2 \1/p'
+}
+count_of() { awk -v Colour="$1" '$1 == Colour { print $2 }' <<< "$2" | grep . || echo 0; }
 # Confirms the completion box and waits for the program to end.
 finish() {
+  # A full gauge: blue inside a black frame, its "100%" in blue's inverse.
+  local colours
+  colours="$(gauge_colours)"
+  [ "$(count_of 0000FF "$colours")" -gt 9000 ] && [ "$(count_of 000000 "$colours")" -ge 960 ] &&
+    [ "$(count_of FFFF00 "$colours")" -gt 20 ] && [ "$(count_of FFFFFF "$colours")" -eq 0 ] ||
+    fail "the full gauge shows: $(tr '\n' ' ' <<< "$colours")"
   [ "$(red_pixels "$box")" -eq 0 ] || { import -window root "$artifacts/windows_unexpected_$1.png"; fail "the completion box shows an icon"; }
   import -window root "$artifacts/windows_$1.png"
   xdotool key Return

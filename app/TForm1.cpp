@@ -8,10 +8,10 @@ using namespace Run;
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* Parent) : TForm(Parent), form_(std::make_unique<Ui::TForm1>()) {
+TForm1::TForm1(TWinControl* Parent) : TForm(Parent), form_(std::make_unique<Ui::TForm1>()) {
     // The form is named after its variable, as the framework names forms;
     // setupUi keeps a name that is set before it.
-    setObjectName("Form1");
+    SetName("Form1");
     form_->setupUi(this);
     File_Name = form_->File_Name;
     Open_File = form_->Open_File;
@@ -21,7 +21,7 @@ TForm1::TForm1(QWidget* Parent) : TForm(Parent), form_(std::make_unique<Ui::TFor
     DXF_3D = form_->DXF_3D;
     // A stored form's position is not applied by setupUi, which only sizes a
     // top-level window.
-    move(192, 118);
+    SetPosition(192, 118);
     OpenDialog1.Filter = "Cnc_Mill|*.cnc";
     SetOnActivate(this, &TForm1::FormActivate);
     SetOnClick(Open_File, this, &TForm1::Open_FileClick);

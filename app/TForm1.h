@@ -18,11 +18,13 @@ class TForm1;
 // The main window: its controls come from the stored form TForm1.ui; its
 // methods are the program's whole behaviour. The handlers and the DXF writer
 // live in app/, conversion/ and dxf/, and share the conversion state of Run.h.
+// The same source builds the window on both systems: Q_OBJECT marks it for
+// Qt's meta-object compiler, and marks nothing where the controls are Win32's.
 class TForm1 : public TForm {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* Parent = nullptr);
+    explicit TForm1(TWinControl* Parent = nullptr);
     ~TForm1() override;
 
     // Handlers of the window's events; Sender is ignored.

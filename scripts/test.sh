@@ -5,7 +5,7 @@
 # the suite of the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-packages.sh run test arm64 windows
+bash scripts/install-packages.sh run test arm64 windows windowsapp
 
 # The default build also serves the program of scripts/run.sh, which leaves
 # the tests out.
@@ -25,13 +25,16 @@ cmake --preset arm64
 cmake --build --preset arm64
 ctest --preset arm64
 
+# The Windows build also serves the packages of scripts/windows.sh, which
+# leaves the tests out.
+cmake --preset windows -DQUELLOR_BUILD_TESTS=ON
+cmake --build --preset windows
 # Wine keeps its prefix in the build folder, made by wineboot without a
 # display or a network (no Mono, no Gecko). One wineserver, and the services
 # that wineboot starts in it, stay up for all the test programs, away from
 # ctest's output pipes (a service started by a test would hold its pipe open
 # and keep ctest waiting); they are stopped afterwards, whatever the outcome.
-cmake --preset windows
-cmake --build --preset windows
+# The window's test runs in a prefix of its own (tests/app/windows_end_to_end.sh).
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 trap 'wineserver -k 2>/dev/null || true' EXIT

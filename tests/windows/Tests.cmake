@@ -25,6 +25,29 @@ add_test(NAME windows_file_check_names
                  ${CMAKE_CURRENT_BINARY_DIR}/file-check-names)
 set_tests_properties(windows_file_check_names PROPERTIES TIMEOUT 60)
 
+# The Win32 form made from the stored form, and forms it must refuse.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME app_ui_to_win32
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/ui_to_win32.sh ${Python3_EXECUTABLE}
+                 ${PROJECT_SOURCE_DIR}/platform/widgets/win32/ui_to_win32.py
+                 ${PROJECT_SOURCE_DIR}/app/TForm1.ui)
+
+# The Windows program in a real X window under Wine, driven with xdotool:
+# golden programs, a Cyrillic one, and a save that fails.
+add_test(NAME app_windows_end_to_end
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/windows_end_to_end.sh
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quellor>
+                 ${CMAKE_CURRENT_SOURCE_DIR}/data ${PROJECT_BINARY_DIR}/test-artifacts
+                 ${PROJECT_BINARY_DIR}/wineprefix-window)
+set_tests_properties(app_windows_end_to_end PROPERTIES TIMEOUT 200)
+# The program's imports, the zip, and the installer with its uninstaller.
+add_test(NAME packaging_windows
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_packages.sh
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quellor>
+                 ${PROJECT_BINARY_DIR}/quellor-${PROJECT_VERSION}-windows-x86_64.zip
+                 ${PROJECT_BINARY_DIR}/quellor-${PROJECT_VERSION}-windows-x86_64-setup.exe
+                 ${CMAKE_OBJDUMP})
+
 # Under an emulator a test program runs several times slower than natively:
 # each test's time limit is three times its native one.
 get_property(quellor_tests DIRECTORY PROPERTY TESTS)

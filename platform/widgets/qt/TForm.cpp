@@ -47,7 +47,7 @@ QAccessibleInterface* FormInterface(const QString& ClassName, QObject* Object) {
 
 } // namespace
 
-TForm::TForm(QWidget* Parent) : QWidget(Parent) {
+TForm::TForm(TWinControl* Parent) : QWidget(Parent) {
     [[maybe_unused]] static const bool Installed =
         (QAccessible::installFactory(FormInterface), true);
 }

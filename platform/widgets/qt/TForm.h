@@ -3,9 +3,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 class QEvent;
+// The VCL's names for the object that sends an event and for a control that
+// holds others: on Qt, an object and a widget.
 using TObject = QObject;
+using TWinControl = QWidget;
 
 // A top-level window of the program. To assistive technology it is a window
 // whose children are the controls it shows: a hidden control, such as a line
@@ -16,7 +20,14 @@ class TForm : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm(QWidget* Parent = nullptr);
+    explicit TForm(TWinControl* Parent = nullptr);
+
+    // The form's name, as the framework names a form after its variable;
+    // its object name.
+    void SetName(const std::string& Name) { setObjectName(QString::fromStdString(Name)); }
+
+    // Places the window's top left corner at Left, Top on the screen.
+    void SetPosition(int Left, int Top) { move(Left, Top); }
 
     // The handler of the first activation: it runs once, when the window
     // first receives the focus, and never again (not when the user comes back

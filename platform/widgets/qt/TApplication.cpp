@@ -8,7 +8,6 @@
 #include <QIcon>
 
 #include <csignal>
-#include <new>
 
 TApplication* Application = nullptr;
 
@@ -57,9 +56,7 @@ void TApplication::Dispatch(const std::function<void()>& Handler) {
 }
 
 std::string TApplication::MessageOf(const std::exception& Error) {
-    if (dynamic_cast<const std::bad_alloc*>(&Error))
-        return "Out of memory";
-    return Error.what();
+    return ErrorMessageOf(Error);
 }
 
 void TApplication::ShowException(const std::exception& Error) {

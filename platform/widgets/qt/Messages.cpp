@@ -96,12 +96,6 @@ std::string ApplicationTitleFor(const std::string& ExecutablePath) {
     return QFile::encodeName(Name).toStdString();
 }
 
-std::string ErrorBoxText(const std::string& Message) {
-    if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.')
-        return Message + ".";
-    return Message;
-}
-
 void ShowMessage(const std::string& Msg) {
     MessageDialog Box(Msg, std::nullopt);
     Box.exec();

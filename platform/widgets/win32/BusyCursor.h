@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+class TWinControl;
+
+// Runs Work, which holds the window's thread for as long as it takes (the
+// load or the save of a large program), as a busy time: the busy cursor shows
+// until Work ends, however it ends. Nothing else happens: no message is
+// handled meanwhile, so the user's clicks and keys wait, as they would.
+void ShowBusyWhile(const std::function<void()>& Work);
+
+// The same, with Window painted at once first, each of its controls with it,
+// for work that follows a dialog which has just closed over the window: it
+// then shows its controls, not the dialog's last pixels.
+void RepaintAndShowBusyWhile(TWinControl& Window, const std::function<void()>& Work);

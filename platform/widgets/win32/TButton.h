@@ -1,0 +1,31 @@
+#pragma once
+
+#include "TApplication.h"
+#include "TForm.h"
+
+#include <functional>
+#include <string>
+
+// A push button of the system's own (BUTTON), a tab stop.
+class TButton : public TControl {
+public:
+    TButton(TWinControl& Parent, const TBounds& Bounds, const std::wstring& Caption);
+
+    // Runs OnClick, as a click, Space, or Enter while it has the focus does.
+    void Click();
+
+    std::function<void()> OnClick;
+
+protected:
+    void Notified(unsigned Code) override;
+};
+
+// Wires a button's click to a handler of a form. The handler runs through the
+// application's dispatch, so an error it raises ends only that handler and is
+// shown in the error box.
+template <class Form>
+void SetOnClick(TButton* Button, Form* Target, void (Form::*Handler)(TObject*)) {
+    Button->OnClick = [Button, Target, Handler] {
+        Application->Dispatch([&] { (Target->*Handler)(Button); });
+    };
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "TForm.h"
+
+#include <string>
+
+struct HDC__;
+
+// A horizontal progress bar from 0 to 100 with its percentage written over it.
+// The bar fills from the left in blue, the stored form's clBlue, on a white
+// ground inside a one-pixel black frame; the text "38%" is centred in the
+// form's font, each of its pixels in the inverse colour of what lies
+// beneath, so it reads over both parts of the bar. Setting a new whole
+// percentage repaints the gauge at once, without waiting for the message
+// loop, so that it moves while a long computation holds the thread; setting
+// the percentage it already shows paints nothing. It is the system's progress
+// bar (msctls_progress32) drawn by the program: assistive technology reads it
+// as a progress bar whose value is the percentage.
+class TGauge : public TControl {
+public:
+    static constexpr int MinValue = 0;
+    static constexpr int MaxValue = 100;
+
+    TGauge(TWinControl& Parent, const TBounds& Bounds);
+    ~TGauge() override;
+
+    int Progress() const { return progress_; }
+    // Clamps Value into MinValue..MaxValue.
+    void SetProgress(int Value);
+
+    // The percentage as the gauge writes it over the bar: "38%".
+    std::wstring Text() const { return std::to_wstring(progress_) + L"%"; }
+
+private:
+    friend struct GaugeWindow;
+    void Paint(HDC__* Target);
+
+    int progress_ = 0;
+    // The form's font without smoothing, so that every pixel of the text is
+    // either text or ground and its inverse reads.
+    HFONT__* text_font_ = nullptr;
+};

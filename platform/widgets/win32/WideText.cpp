@@ -1,0 +1,27 @@
+#include "WideText.h"
+
+#include <windows.h>
+
+std::wstring Wide(std::string_view Text) {
+    if (Text.empty())
+        return {};
+    const int Size = static_cast<int>(Text.size());
+    std::wstring Result(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, nullptr, 0)),
+        L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, Result.data(),
+                        static_cast<int>(Result.size()));
+    return Result;
+}
+
+std::string Utf8(std::wstring_view Text) {
+    if (Text.empty())
+        return {};
+    const int Size = static_cast<int>(Text.size());
+    std::string Result(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size,
+                                                                    nullptr, 0, nullptr, nullptr)),
+                       '\0');
+    WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size, Result.data(),
+                        static_cast<int>(Result.size()), nullptr, nullptr);
+    return Result;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The program's texts are UTF-8; the system's calls take UTF-16. Every text
+// crosses between them here, never through the ANSI code page, so that a
+// Cyrillic or Chinese path comes through whole.
+
+// Text as UTF-16; a byte that is no part of a well-formed UTF-8 sequence
+// becomes U+FFFD.
+std::wstring Wide(std::string_view Text);
+
+// Text as UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf8(std::wstring_view Text);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Win32 form is made from the stored form that Qt's build compiles:
 # ui_to_win32.py makes it from app/TForm1.ui with every control of the form
-# (the form's own table: bounds, captions, tab order), and refuses a form
+# (the form's own table: bounds, captions, tab order, names for assistive
+# technology), and refuses a form
 # that holds what it does not build, so that a change to the form is never
 # dropped on Windows unseen.
 #
@@ -22,7 +23,9 @@ for made in \
   'Convert_Start = Form->Insert(std::make_unique<TButton>(*Form, TBounds{0, 40, 75, 25}, L"Convert"));' \
   'Gauge1 = Form->Insert(std::make_unique<TGauge>(*Form, TBounds{80, 40, 457, 25}));' \
   'G_kod = Form->Insert(std::make_unique<TMemo>(*Form));' \
-  'DXF_3D = Form->Insert(std::make_unique<TMemo>(*Form));'; do
+  'DXF_3D = Form->Insert(std::make_unique<TMemo>(*Form));' \
+  'File_Name->SetAccessibleName(L"Program file");' \
+  'Gauge1->SetAccessibleName(L"Conversion progress");'; do
   grep -qF "$made" "$work/ui_TForm1.h" || fail "the Win32 form lacks: $made"
 done
 # The tab order: the edit box, then Open_File, then Convert.

@@ -23,7 +23,7 @@ imports="$("$objdump" -p "$quellor" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a
 for dll in $imports; do
   case "$dll" in
     advapi32.dll | comctl32.dll | comdlg32.dll | gdi32.dll | kernel32.dll | msvcrt.dll | ntdll.dll | \
-    ole32.dll | oleaut32.dll | shell32.dll | shlwapi.dll | user32.dll) ;;
+    oleacc.dll | ole32.dll | oleaut32.dll | shell32.dll | shlwapi.dll | user32.dll) ;;
     *) fail "quellor.exe imports $dll, which is not the system's own" ;;
   esac
 done

@@ -5,6 +5,11 @@
 
 #include <windows.h>
 
+// The GUIDs of oleacc.h, defined here.
+#include <initguid.h>
+
+#include <oleacc.h>
+
 #include <algorithm>
 
 namespace {
@@ -157,6 +162,19 @@ bool TControl::Visible() const {
 void TControl::SetVisible(bool Shown) {
     if (handle_)
         ShowWindow(handle_, Shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void TControl::SetAccessibleName(const std::wstring& Name) {
+    // An annotation that the system's accessibility layer reads for the
+    // window; a system without the service shows the control unnamed.
+    IAccPropServices* Services = nullptr;
+    if (!handle_ ||
+        FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void**>(&Services))))
+        return;
+    Services->SetHwndPropStr(handle_, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                             PROPID_ACC_NAME, Name.c_str());
+    Services->Release();
 }
 
 void TControl::Place() {

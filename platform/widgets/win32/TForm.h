@@ -77,6 +77,9 @@ public:
     const TBounds& Bounds() const { return bounds_; }
     bool Visible() const;
     void SetVisible(bool Shown);
+    // The name by which assistive technology (a screen reader, through
+    // Microsoft Active Accessibility and UI Automation) knows the control.
+    void SetAccessibleName(const std::wstring& Name);
 
 protected:
     TControl(TWinControl& Parent, const wchar_t* ClassName, unsigned long Style,

@@ -6,8 +6,9 @@ the Qt build compiles with uic, so that the form is described once.
 
 OUTPUT.h declares Ui::<class> with a pointer for each control and setupUi,
 which makes the controls on a TForm: at their stored bounds (pixels at 96
-dots per inch), with their captions, in the stored tab order (the order in
-which they are made), with the form's caption, font and client size. A
+dots per inch), with their captions and their names for assistive
+technology, in the stored tab order (the order in which they are made), with
+the form's caption, font and client size. A
 property or a class that this generator does not know ends it with an error:
 nothing of the form is dropped unseen.
 """
@@ -24,10 +25,6 @@ CONTROLS = {
     # A memo is a list of lines with no window: it must be hidden.
     "TMemo": ("TMemo", "TMemo.h", []),
 }
-
-# Properties that the Win32 controls do not take yet: the names by which
-# assistive technology knows the Qt build's controls.
-NOT_TAKEN = {"accessibleName"}
 
 
 def fail(message):
@@ -75,7 +72,7 @@ def control_lines(widget, ui_class):
         fail(f"{name}: class {cls} has no Win32 control")
     win32_class, _, arguments = CONTROLS[cls]
     props = properties(widget)
-    unknown = set(props) - {"geometry", "text", "visible"} - NOT_TAKEN
+    unknown = set(props) - {"geometry", "text", "visible", "accessibleName"}
     if unknown:
         fail(f"{name}: properties {sorted(unknown)} are not built on Win32")
     if "text" in props and "text" not in arguments:
@@ -84,6 +81,8 @@ def control_lines(widget, ui_class):
     hidden = visible is not None and visible.findtext("bool") == "false"
     if not arguments and not hidden:
         fail(f"{name}: a {win32_class} has no window and must be hidden")
+    if not arguments and "accessibleName" in props:
+        fail(f"{name}: a {win32_class} has no window to name")
 
     values = []
     for argument in arguments:
@@ -97,6 +96,10 @@ def control_lines(widget, ui_class):
     lines = [f"        {name} = Form->Insert(std::make_unique<{win32_class}>({made}));"]
     if hidden and arguments:
         lines.append(f"        {name}->SetVisible(false);")
+    if "accessibleName" in props:
+        lines.append(
+            f"        {name}->SetAccessibleName({wide_literal(text_of(props['accessibleName']))});"
+        )
     return win32_class, lines
 
 

@@ -172,9 +172,11 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
     const Handle Folder(::CreateFileW(SystemPath(folder_).c_str(), READ_CONTROL, AnyOpen, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     const bool Shared = !Folder || OthersMayWrite(Folder.get());
-    if (Shared && !(RightsReadable && OwnedByUserOrSystem(Old.File.get()))) {
-        // A neighbour's file where neighbours may write: a drawing of the
-        // user's takes its name, or the save is refused.
+    if (Shared && (Old.Links != 1 || !(RightsReadable && OwnedByUserOrSystem(Old.File.get())))) {
+        // A neighbour's file where neighbours may write, or a file with a
+        // second name, which a neighbour may have made to one of the user's
+        // own files elsewhere: a drawing of the user's takes the name, and
+        // the other names keep what they hold; or the save is refused.
         attributes_ = FILE_ATTRIBUTE_NORMAL;
         if (!OpenNew(Way::Replacement, {}, false, Size))
             Fail(ERROR_ACCESS_DENIED);

@@ -392,6 +392,34 @@ TEST(WindowsFiles, AKilledSaveLeavesTheOldDrawingAndNothingElse) {
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"part+3D.dxf"});
 }
 
+// In a folder where everyone may add files, the drawing's name may be a
+// second name that a neighbour gave one of the user's own files: the save
+// puts a new drawing under that name and leaves the user's file as it was.
+TEST(WindowsFiles, ASecondNameInAFolderOfEveryonesLeadsNoSaveIntoTheUsersFile) {
+    const TempDir Dir;
+    const std::string Private = Dir.File("thesis.txt");
+    const std::string Shared = Dir.File("shared");
+    ASSERT_TRUE(::CreateDirectoryW(Wide(Shared).c_str(), nullptr));
+    PSECURITY_DESCRIPTOR Everyone = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(A;;FA;;;OW)(A;;0x1201bf;;;WD)", SDDL_REVISION_1, &Everyone, nullptr));
+    BOOL Present = FALSE, Defaulted = FALSE;
+    PACL Dacl = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorDacl(Everyone, &Present, &Dacl, &Defaulted));
+    ASSERT_EQ(
+        ::SetNamedSecurityInfoW(Wide(Shared).data(), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, Dacl, nullptr),
+        static_cast<DWORD>(ERROR_SUCCESS));
+    ::LocalFree(Everyone);
+    WriteBytes(Private, Before);
+    const std::string Target = Shared + "\\part+3D.dxf";
+    ASSERT_TRUE(::CreateHardLinkW(Wide(Target).c_str(), Wide(Private).c_str(), nullptr));
+    ASSERT_EQ(Save(Target), "saved");
+    EXPECT_EQ(ReadBytes(Target), Drawing);
+    EXPECT_EQ(ReadBytes(Private), Before);
+}
+
 // A file with a second name is written in place, so that both names show the
 // new drawing; another program that has it open for writing, or holds a lock
 // on it, refuses the save first.

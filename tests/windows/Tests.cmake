@@ -10,6 +10,9 @@ foreach(unit TStrings LineIndex)
   quellor_platform_test(lines ${unit} quellor_lines_testing)
 endforeach()
 
+# Names between UTF-8 and UTF-16, and the names that UTF-8 cannot carry.
+quellor_platform_test(widgets/win32 WideText quellor_widgets)
+
 # The file layer on Windows, as far as Wine answers for it.
 quellor_platform_test(files/win32 WindowsFiles quellor_files)
 

@@ -1,9 +1,10 @@
 #include "TForm.h"
 
-#include "Exceptions.h"
 #include "TApplication.h"
 
 #include <windows.h>
+
+#include <stdexcept>
 
 // The GUIDs of oleacc.h, defined here.
 #include <initguid.h>
@@ -145,7 +146,7 @@ TControl::TControl(TWinControl& Parent, const wchar_t* ClassName, unsigned long 
                               0, 0, 0, Parent.Handle(), reinterpret_cast<HMENU>(INT_PTR{Id}),
                               GetModuleHandleW(nullptr), nullptr);
     if (!handle_)
-        throw Exception("Cannot create the window's controls");
+        throw std::runtime_error("Cannot create the window's controls");
     Parent.controls_.push_back(this);
     Place();
 }
@@ -201,12 +202,12 @@ TForm::TForm(TWinControl* Parent) {
         return RegisterClassExW(&Class);
     }();
     if (!Registered)
-        throw Exception("Cannot register the window class");
+        throw std::runtime_error("Cannot register the window class");
     CreateWindowExW(FormExStyle, FormClass, L"", FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, Parent ? Parent->Handle() : nullptr, nullptr,
                     GetModuleHandleW(nullptr), this);
     if (!handle_)
-        throw Exception("Cannot create the window");
+        throw std::runtime_error("Cannot create the window");
     dpi_ = DpiOf(handle_);
 }
 

@@ -1,6 +1,5 @@
 #include "TOpenDialog.h"
 
-#include "Exceptions.h"
 #include "TForm.h"
 #include "WideText.h"
 
@@ -9,6 +8,8 @@
 #include <shobjidl.h>
 
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,26 +49,32 @@ std::vector<std::wstring> FilterParts(const std::string& Filter) {
     return Parts;
 }
 
-// A failure of the dialog's COM object, as the error box shows it: the
-// system's words for its code where it has them.
-void Check(HRESULT Result) {
-    if (SUCCEEDED(Result))
-        return;
+// The system's words for an error code, without their full stop, which the
+// error box adds; its number where the system has no words for it.
+std::string SystemWords(DWORD Code) {
     wchar_t* Words = nullptr;
-    FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(Result), 0, reinterpret_cast<wchar_t*>(&Words), 0, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Words), 0, nullptr);
     std::wstring Reason = Words ? Words : L"";
     LocalFree(Words);
     while (!Reason.empty() && (Reason.back() == L'\n' || Reason.back() == L'\r' ||
                                Reason.back() == L' ' || Reason.back() == L'.'))
         Reason.pop_back();
     if (Reason.empty()) {
-        char Code[16];
-        std::snprintf(Code, sizeof Code, "0x%08lX", static_cast<unsigned long>(Result));
-        Reason = Wide(std::string("Error ") + Code);
+        char Number[16];
+        std::snprintf(Number, sizeof Number, "0x%08lX", static_cast<unsigned long>(Code));
+        return std::string("Error ") + Number;
     }
-    throw Exception("Cannot show the file dialog. " + Utf8(Reason));
+    return Utf8(Reason);
+}
+
+// A failure of the dialog's COM object, as the error box shows it.
+void Check(HRESULT Result) {
+    if (SUCCEEDED(Result))
+        return;
+    throw std::runtime_error("Cannot show the file dialog. " +
+                             SystemWords(static_cast<DWORD>(Result)));
 }
 
 } // namespace
@@ -96,7 +103,14 @@ bool TOpenDialog::Execute() {
     Check(Dialog->GetResult(Chosen.Receive()));
     wchar_t* Path = nullptr;
     Check(Chosen->GetDisplayName(SIGDN_FILESYSPATH, &Path));
-    FileName = Utf8(Path);
+    const std::wstring Name(Path);
     CoTaskMemFree(Path);
+    // A name with half of a surrogate pair, which NTFS allows, has no UTF-8
+    // text: its UTF-8 would name another file, which a neighbour may have
+    // made. It is refused, and nothing of the window changes.
+    if (!IsWholeUnicode(Name))
+        throw std::runtime_error("Cannot open file \"" + Utf8(Name) + "\". " +
+                                 SystemWords(ERROR_NO_UNICODE_TRANSLATION));
+    FileName = Utf8(Name);
     return true;
 }

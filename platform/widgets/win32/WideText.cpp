@@ -25,3 +25,17 @@ std::string Utf8(std::wstring_view Text) {
                         static_cast<int>(Result.size()), nullptr, nullptr);
     return Result;
 }
+
+bool IsWholeUnicode(std::wstring_view Text) {
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const wchar_t Unit = Text[I];
+        if (Unit >= 0xDC00 && Unit <= 0xDFFF)
+            return false;
+        if (Unit >= 0xD800 && Unit <= 0xDBFF) {
+            if (I + 1 == Text.size() || Text[I + 1] < 0xDC00 || Text[I + 1] > 0xDFFF)
+                return false;
+            ++I;
+        }
+    }
+    return true;
+}

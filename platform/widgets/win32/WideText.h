@@ -13,3 +13,8 @@ std::wstring Wide(std::string_view Text);
 
 // Text as UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf8(std::wstring_view Text);
+
+// Whether Text is whole UTF-16: every high surrogate followed by a low one,
+// and no low one without its high one. Only such a text goes to UTF-8 and
+// back unchanged.
+bool IsWholeUnicode(std::wstring_view Text);

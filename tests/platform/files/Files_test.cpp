@@ -331,8 +331,13 @@ TEST_P(Writers, RefuseTheProgramAndLeaveTheListAsItWas) {
     struct stat Unwritten = {};
     ASSERT_EQ(::stat(Written.c_str(), &Unwritten), 0);
     const pid_t Writer = ::fork();
-    if (Writer == 0)
+    if (Writer == 0) {
+        // A writer that never pauses must not be paused by the scheduler
+        // either, on a machine busy with other work: it runs first (root may
+        // raise it; otherwise it keeps its place).
+        (void)::setpriority(PRIO_PROCESS, 0, -20);
         Case.Write(Written);
+    }
     // A writer that never pauses is at work before the first load.
     for (int Wait = 0; Case.EveryLoadRefused && Wait < 1000; ++Wait) {
         struct stat Now = {};

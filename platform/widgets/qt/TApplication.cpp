@@ -46,19 +46,3 @@ int TApplication::Run() {
         main_form_->show();
     return QApplication::exec();
 }
-
-void TApplication::Dispatch(const std::function<void()>& Handler) {
-    try {
-        Handler();
-    } catch (const std::exception& Error) {
-        ShowException(Error);
-    }
-}
-
-std::string TApplication::MessageOf(const std::exception& Error) {
-    return ErrorMessageOf(Error);
-}
-
-void TApplication::ShowException(const std::exception& Error) {
-    ShowErrorBox(MessageOf(Error));
-}

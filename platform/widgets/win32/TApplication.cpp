@@ -90,19 +90,3 @@ int TApplication::Run() {
     }
     return static_cast<int>(Message.wParam);
 }
-
-void TApplication::Dispatch(const std::function<void()>& Handler) {
-    try {
-        Handler();
-    } catch (const std::exception& Error) {
-        ShowException(Error);
-    }
-}
-
-std::string TApplication::MessageOf(const std::exception& Error) {
-    return ErrorMessageOf(Error);
-}
-
-void TApplication::ShowException(const std::exception& Error) {
-    ShowErrorBox(MessageOf(Error));
-}

@@ -51,13 +51,4 @@ add_test(NAME packaging_windows
                  ${PROJECT_BINARY_DIR}/quellor-${PROJECT_VERSION}-windows-x86_64-setup.exe
                  ${CMAKE_OBJDUMP})
 
-# Under an emulator a test program runs several times slower than natively:
-# each test's time limit is three times its native one.
-get_property(quellor_tests DIRECTORY PROPERTY TESTS)
-foreach(test ${quellor_tests})
-  get_test_property(${test} TIMEOUT timeout)
-  if(timeout)
-    math(EXPR timeout "${timeout} * 3")
-    set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
-  endif()
-endforeach()
+quellor_emulated_timeouts()

@@ -148,7 +148,7 @@ while read -r line; do result "  $line"; done < <(grep -E '^(Test project|[0-9]+
 # Each skip with its reason, and how often: a test script's SKIP line, or
 # GoogleTest's reason line after "Skipped" (with the tests' scratch folders'
 # random names left out).
-for suite in default asan fuzz arm64; do
+for suite in default asan fuzz arm64 windows; do
   tests_log="$root/root/quellor/build/$suite/Testing/Temporary/LastTest.log"
   [ -f "$tests_log" ] || continue
   while read -r line; do result "  skip in $suite: $line"; done < <(

@@ -36,8 +36,11 @@
 #
 # This script owns real full disks through the program; the same failures
 # injected at single system calls are tests/platform/files/OutputFile_test.cpp's.
+#
+# usage: disk_full.sh BENCH PROGRAM: BENCH runs the bench (in a cross build, a
+# launcher through QUELLOR_EMULATOR), PROGRAM is the bench's own file.
 set -euo pipefail
-bench="$1"
+bench="$1" program="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$bench" --generate 20000 "$work/part.cnc" # about 0.6 MB in, 2 MB out
@@ -49,9 +52,13 @@ truncate -s 8M "$work/sparse.dxf"
 mkdir "$work/with-room" && cp "$work/part.cnc" "$work/with-room/"
 touch -d "-1 minute" "$work/with-room/part.cnc"
 "$bench" "$work/with-room/part.cnc" > /dev/null
-# Another user converts on the stick: the bench must be theirs to run.
+# Another user converts on the stick: the bench must be theirs to run, a copy
+# of the program itself beside the work (the build folder may be closed to
+# that user), through the emulator that a cross build's launcher names.
 chmod 755 "$work"
-cp "$bench" "$work/quellor-bench"
+cp "$program" "$work/quellor-bench.program"
+printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${QUELLOR_EMULATOR:-}" "$work/quellor-bench.program" > "$work/quellor-bench"
+chmod 755 "$work/quellor-bench"
 
 convert_on_full_disk='
   set -u

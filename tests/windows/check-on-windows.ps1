@@ -31,7 +31,7 @@ try {
     #    hand is kept by a replacement; a job's memory limit refuses a store).
     foreach ($suite in 'platform_GrowableArray_test', 'platform_JobMemoryLimit_test', 'platform_Text_test',
                        'platform_TStrings_test', 'platform_LineIndex_test',
-                       'platform_WindowsFiles_test') {
+                       'platform_WindowsFiles_test', 'platform_FileSecurity_test') {
         $exe = Join-Path $Bin "$suite.exe"
         if (-not (Test-Path $exe)) { Skip $suite 'not in this folder'; continue }
         $out = & $exe 2>&1 | Out-String
@@ -59,6 +59,23 @@ try {
     $holder.Close()
     Report 'a drawing held without sharing keeps its content' ($out -like 'Cannot create file*' -and (Get-Content $drawing -Raw) -eq 'old' -and (Get-ChildItem -Force $scratch).Count -eq 2) $out
 
+    # A program under another program's batch oplock that is never given up:
+    # the load says "in use" within seconds instead of holding the window.
+    $held = Join-Path $scratch 'held.txt'
+    $holder = Start-Process -FilePath $check -ArgumentList 'oplock', "`"$program`"", '60' -NoNewWindow -PassThru -RedirectStandardOutput $held
+    for ($i = 0; $i -lt 50 -and -not ((Test-Path $held) -and (Get-Content $held -Raw) -match 'held|not granted')); $i++) { Start-Sleep -Milliseconds 100 }
+    if ((Test-Path $held) -and (Get-Content $held -Raw) -match 'held') {
+        $clock = [Diagnostics.Stopwatch]::StartNew()
+        $out = FileCheck load $program
+        $seconds = $clock.Elapsed.TotalSeconds
+        Report 'a program under an oplock that is never given up is refused within seconds' ($out -like '*The file is in use by another program' -and $seconds -lt 10) "$out after $seconds s"
+    } else {
+        Skip 'a program under an oplock' 'the file system gave no batch oplock'
+    }
+    Stop-Process -Id $holder.Id -Force -ErrorAction SilentlyContinue
+    $holder.WaitForExit()
+    Remove-Item -Force $held -ErrorAction SilentlyContinue
+
     # 3. Attributes: hidden kept by a replacement; a read-only drawing refused, kept.
     Set-Content -Path $drawing -Value 'old' -NoNewline
     (Get-Item $drawing).Attributes = 'Hidden, Archive'
@@ -70,12 +87,14 @@ try {
     Report 'a read-only drawing is refused and kept' ($out -like 'Cannot create file*' -and (Get-Item $drawing).Length -eq 600) $out
 
     # A new drawing made from a program whose ACL was set by hand (protected
-    # from inheritance) gets that ACL, not the folder's.
-    icacls $program /inheritance:r /grant:r "$($env:USERNAME):F" | Out-Null
+    # from inheritance) gets that ACL, not the folder's, with everyone else's
+    # rights cut to reading: here everyone's full control.
+    icacls $program /inheritance:r /grant:r "$($env:USERNAME):F" '*S-1-1-0:F' | Out-Null
     $made = Join-Path $scratch 'made+3D.dxf'
     $out = FileCheck convert $program $made
     $acl = Get-Acl $made
-    Report "a new drawing takes its program's ACL set by hand" ($out -eq 'saved' -and $acl.AreAccessRulesProtected -and $acl.Access.Count -eq 1) $out
+    $everyone = $acl.Access | Where-Object { $_.IdentityReference.Translate([Security.Principal.SecurityIdentifier]).Value -eq 'S-1-1-0' }
+    Report "a new drawing takes its program's ACL set by hand, others reading alone" ($out -eq 'saved' -and $acl.AreAccessRulesProtected -and $acl.Access.Count -eq 2 -and "$($everyone.FileSystemRights)" -eq 'Read, Synchronize') "$out; everyone: $($everyone.FileSystemRights)"
     Remove-Item -Force $made
     icacls $program /reset | Out-Null
 

@@ -8,6 +8,11 @@
 //   quellor-file-check convert PROGRAM DRAWING
 //                                        the program's bytes saved as the drawing,
 //                                        made from the program's rights
+//   quellor-file-check oplock FILE SECONDS
+//                                        takes a batch oplock on FILE, as a
+//                                        program that caches it open does, prints
+//                                        "held", and keeps it SECONDS without
+//                                        giving it up when asked
 //
 // Prints "saved" or the error's message (UTF-8), and exits 0, or 1 when the
 // load or the save fails.
@@ -16,6 +21,7 @@
 #include "OutputFile.h"
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include <fcntl.h>
@@ -76,16 +82,39 @@ int Save(const std::string& Name, unsigned long long Size) {
     return 0;
 }
 
+int HoldOplock(const wchar_t* Name, unsigned long Seconds) {
+    const HANDLE File =
+        ::CreateFileW(Name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (File == INVALID_HANDLE_VALUE)
+        return 1;
+    OVERLAPPED Request{};
+    Request.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // Granted, the request stays pending until the oplock is to be broken.
+    if (::DeviceIoControl(File, FSCTL_REQUEST_BATCH_OPLOCK, nullptr, 0, nullptr, 0, nullptr,
+                          &Request) ||
+        ::GetLastError() != ERROR_IO_PENDING) {
+        std::printf("not granted\n");
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    ::Sleep(Seconds * 1000);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const std::string Command = argc >= 3 ? Utf8(argv[1]) : "";
     if (!(argc == 3 && Command == "load") && !((argc == 3 || argc == 4) && Command == "save") &&
-        !(argc == 4 && Command == "convert")) {
+        !(argc == 4 && (Command == "convert" || Command == "oplock"))) {
         std::fprintf(stderr, "usage: quellor-file-check load FILE | save FILE [SIZE] | "
-                             "convert PROGRAM DRAWING\n");
+                             "convert PROGRAM DRAWING | oplock FILE SECONDS\n");
         return 2;
     }
+    if (Command == "oplock")
+        return HoldOplock(argv[2], std::wcstoul(argv[3], nullptr, 10));
     try {
         if (Command == "load")
             return Load(Utf8(argv[2]));

@@ -1,7 +1,7 @@
 #include "FileEntry.h"
 
 #include "FileSecurity.h"
-#include "WideNames.h"
+#include "OpenExisting.h"
 
 #include <cwctype>
 
@@ -39,11 +39,14 @@ std::wstring FinalPath(HANDLE File) {
 }
 
 Handle Open(const std::wstring& Path, DWORD Access, DWORD Share, DWORD Flags) {
-    return Handle(::CreateFileW(SystemPath(Path).c_str(), Access, Share, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | Flags, nullptr));
+    return OpenExisting(Path, Access, Share, FILE_FLAG_BACKUP_SEMANTICS | Flags);
 }
 
-// Whether a link at the end of Path, open as Link, may be followed.
+// Whether a link at the end of Path, open as Link, may be followed: anywhere
+// that only the user, the system and the administrators may change; in a
+// folder that others may change, only the system's or the administrators'
+// links, as a neighbour may have made any other there, or renamed one of the
+// user's own links to this name.
 bool MayFollow(const std::wstring& Path, HANDLE Link) {
     std::wstring Folder, Name;
     SplitPath(Path, Folder, Name);
@@ -51,7 +54,16 @@ bool MayFollow(const std::wstring& Path, HANDLE Link) {
         Open(Folder, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
     if (!Parent)
         return false;
-    return !OthersMayWrite(Parent.get()) || OwnedByUserOrSystem(Link);
+    return !OthersMayWrite(Parent.get()) || OwnedBySystem(Link);
+}
+
+bool SameFile(HANDLE One, HANDLE Other) {
+    BY_HANDLE_FILE_INFORMATION First{}, Second{};
+    return ::GetFileInformationByHandle(One, &First) &&
+           ::GetFileInformationByHandle(Other, &Second) &&
+           First.dwVolumeSerialNumber == Second.dwVolumeSerialNumber &&
+           First.nFileIndexHigh == Second.nFileIndexHigh &&
+           First.nFileIndexLow == Second.nFileIndexLow;
 }
 
 } // namespace
@@ -106,11 +118,22 @@ EntryOutcome OpenEntry(const std::wstring& Path, DWORD Access, DWORD Share, File
     if (Tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         const bool Link = Tag.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
                           Tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
-        if (Link && !MayFollow(Path, Entry.File.get()))
-            return {ERROR_ACCESS_DENIED, false};
-        // The link is held open, unshared for deletion where Share says so,
-        // while its target is opened.
-        const Handle Held = std::move(Entry.File);
+        Handle Held = std::move(Entry.File);
+        if (Link) {
+            if (!MayFollow(Path, Held.get()))
+                return {ERROR_ACCESS_DENIED, false};
+            // The judged link keeps the name while its target is opened: it
+            // is opened again without sharing deletion, so that no other
+            // program can rename or delete it now, and must be the link
+            // judged; a link that took the name meanwhile is not followed.
+            Handle Kept = Open(Path, FILE_READ_ATTRIBUTES, Share & ~FILE_SHARE_DELETE,
+                               FILE_FLAG_OPEN_REPARSE_POINT);
+            if (!Kept)
+                return {::GetLastError(), false};
+            if (!SameFile(Held.get(), Kept.get()))
+                return {ERROR_SHARING_VIOLATION, false};
+            Held = std::move(Kept);
+        }
         Entry.File = Open(Path, Access, Share, 0);
         if (!Entry.File)
             return {::GetLastError(), false};

@@ -15,11 +15,14 @@ std::wstring FullPath(const std::wstring& Name);
 
 // The entry that a full path leads to, opened once a symbolic link or
 // junction at its end is judged: in a folder that others may write to
-// (FileSecurity.h), only a link that the user, the system or the
-// administrators own is followed, as a neighbour could have made any other;
-// elsewhere every link is followed. Other reparse points (cloud files,
-// deduplicated files) are files with data of their own and are opened as such.
-// Links in the folder part are resolved by the system as it opens the name.
+// (FileSecurity.h), only a link that the system or the administrators own is
+// followed, as a neighbour could have made any other, or renamed one of the
+// user's own links to the name; elsewhere every link is followed. The judged
+// link is held, unshared for deletion, while its target is opened. Other
+// reparse points (cloud files, deduplicated files) are files with data of
+// their own and are opened as such. Links in the folder part are resolved by
+// the system as it opens the name. No open waits without end on another
+// program's oplock (OpenExisting.h).
 struct FileEntry {
     Handle File;
     std::wstring Path;   // the full path of what was opened: a followed link's target

@@ -37,14 +37,15 @@ bool IsWellKnown(PSID Sid, WELL_KNOWN_SID_TYPE Type) {
     return ::IsWellKnownSid(Sid, Type);
 }
 
-// The user, the system, the administrators, and the placeholder of a
-// folder's entries for whoever creates an entry (it gives that creator
-// rights on its own entry, not on the folder).
+// The user, the system, the administrators, the placeholder of a folder's
+// entries for whoever creates an entry (it gives that creator rights on its
+// own entry, not on the folder), and the one for the owner of the file or
+// folder itself (judged where the owner is: it must be one of the others).
 bool IsTrusted(PSID Sid) {
     const auto& User = UserSid();
     return (!User.empty() && ::EqualSid(Sid, const_cast<unsigned char*>(User.data()))) ||
            IsWellKnown(Sid, WinLocalSystemSid) || IsWellKnown(Sid, WinBuiltinAdministratorsSid) ||
-           IsWellKnown(Sid, WinCreatorOwnerSid);
+           IsWellKnown(Sid, WinCreatorOwnerSid) || IsWellKnown(Sid, WinCreatorOwnerRightsSid);
 }
 
 } // namespace
@@ -104,29 +105,110 @@ DWORD GiveSecurity(HANDLE New, const std::string& Security, bool WithOwner) {
                              nullptr, Dacl, nullptr);
 }
 
+DWORD ReadableByOthersAlone(const std::string& Security, std::string& Narrowed) {
+    auto* Descriptor = const_cast<char*>(Security.data());
+    BOOL Present = FALSE;
+    BOOL Defaulted = FALSE;
+    PACL Dacl = nullptr;
+    if (!::GetSecurityDescriptorDacl(Descriptor, &Present, &Dacl, &Defaulted))
+        return ::GetLastError();
+    if (!Present || !Dacl) { // open to everyone: the folder's rights are no more
+        Narrowed.clear();
+        return ERROR_SUCCESS;
+    }
+
+    // A copy of the DACL whose grants to others are cut to reading; a grant
+    // left with nothing goes. Denials stay as they are.
+    std::vector<unsigned char> Acl(reinterpret_cast<unsigned char*>(Dacl),
+                                   reinterpret_cast<unsigned char*>(Dacl) + Dacl->AclSize);
+    auto* Narrow = reinterpret_cast<PACL>(Acl.data());
+    GENERIC_MAPPING FileRights{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                               FILE_ALL_ACCESS};
+    for (DWORD Index = Narrow->AceCount; Index-- > 0;) {
+        void* Entry = nullptr;
+        if (!::GetAce(Narrow, Index, &Entry))
+            return ::GetLastError();
+        const auto* Header = static_cast<const ACE_HEADER*>(Entry);
+        const bool Grant = Header->AceType == ACCESS_ALLOWED_ACE_TYPE ||
+                           Header->AceType == ACCESS_ALLOWED_CALLBACK_ACE_TYPE ||
+                           Header->AceType == ACCESS_ALLOWED_OBJECT_ACE_TYPE ||
+                           Header->AceType == ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE;
+        if (!Grant)
+            continue;
+        // The mask follows the header in every kind of entry; the SID, in
+        // the plain kinds, follows the mask.
+        auto* Allowed = static_cast<ACCESS_ALLOWED_ACE*>(Entry);
+        const bool Plain = Header->AceType == ACCESS_ALLOWED_ACE_TYPE ||
+                           Header->AceType == ACCESS_ALLOWED_CALLBACK_ACE_TYPE;
+        if (Plain && IsTrusted(reinterpret_cast<PSID>(&Allowed->SidStart)))
+            continue;
+        ::MapGenericMask(&Allowed->Mask, &FileRights);
+        Allowed->Mask = (Allowed->Mask & FILE_READ_DATA) ? Allowed->Mask & FILE_GENERIC_READ : 0;
+        if (Allowed->Mask == 0 && !::DeleteAce(Narrow, Index))
+            return ::GetLastError();
+    }
+
+    SECURITY_DESCRIPTOR Absolute;
+    if (!::InitializeSecurityDescriptor(&Absolute, SECURITY_DESCRIPTOR_REVISION) ||
+        !::SetSecurityDescriptorDacl(&Absolute, TRUE, Narrow, FALSE) ||
+        !::SetSecurityDescriptorControl(&Absolute, SE_DACL_PROTECTED,
+                                        DaclProtected(Security) ? SE_DACL_PROTECTED : 0))
+        return ::GetLastError();
+    DWORD Size = 0;
+    ::MakeSelfRelativeSD(&Absolute, nullptr, &Size);
+    std::string Bytes(Size, '\0');
+    if (Size == 0 || !::MakeSelfRelativeSD(&Absolute, Bytes.data(), &Size))
+        return ::GetLastError();
+    Narrowed = std::move(Bytes);
+    return ERROR_SUCCESS;
+}
+
 bool OthersMayWrite(HANDLE Folder) {
+    PSID Owner = nullptr;
     PACL Dacl = nullptr;
     PSECURITY_DESCRIPTOR Descriptor = nullptr;
-    if (::GetSecurityInfo(Folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+    if (::GetSecurityInfo(Folder, SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &Owner, nullptr,
                           &Dacl, nullptr, &Descriptor) != ERROR_SUCCESS)
         return true;
     const LocalMemory Held(Descriptor);
+    // The owner may always change the DACL: a colleague's folder is shared
+    // whatever it grants today.
+    if (!Owner || !IsTrusted(Owner) || IsWellKnown(Owner, WinCreatorOwnerSid) ||
+        IsWellKnown(Owner, WinCreatorOwnerRightsSid))
+        return true;
     if (!Dacl) // no DACL: everyone may do everything
         return true;
     constexpr ACCESS_MASK ChangesEntries = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY |
                                            FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER |
-                                           GENERIC_WRITE | GENERIC_ALL;
+                                           GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
     for (DWORD Index = 0; Index < Dacl->AceCount; ++Index) {
         void* Entry = nullptr;
         if (!::GetAce(Dacl, Index, &Entry))
             return true;
         const auto* Header = static_cast<const ACE_HEADER*>(Entry);
-        if (Header->AceType != ACCESS_ALLOWED_ACE_TYPE || (Header->AceFlags & INHERIT_ONLY_ACE))
+        if (Header->AceFlags & INHERIT_ONLY_ACE)
             continue;
-        const auto* Allowed = static_cast<const ACCESS_ALLOWED_ACE*>(Entry);
-        auto* Sid = reinterpret_cast<PSID>(const_cast<DWORD*>(&Allowed->SidStart));
-        if ((Allowed->Mask & ChangesEntries) && !IsTrusted(Sid))
-            return true;
+        switch (Header->AceType) {
+        case ACCESS_ALLOWED_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
+            // Both hold the mask and the SID in the same places.
+            const auto* Allowed = static_cast<const ACCESS_ALLOWED_ACE*>(Entry);
+            auto* Sid = reinterpret_cast<PSID>(const_cast<DWORD*>(&Allowed->SidStart));
+            if ((Allowed->Mask & ChangesEntries) && !IsTrusted(Sid))
+                return true;
+            break;
+        }
+        case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
+        case ACCESS_ALLOWED_COMPOUND_ACE_TYPE:
+            // Rare on files; whoever they name, they are taken as granting.
+            if (static_cast<const ACCESS_ALLOWED_OBJECT_ACE*>(Entry)->Mask & ChangesEntries)
+                return true;
+            break;
+        default: // denials, audits and labels grant nothing
+            break;
+        }
     }
     return false;
 }
@@ -153,8 +235,16 @@ bool OwnedByUser(HANDLE Entry) {
     });
 }
 
+bool OwnedBySystem(HANDLE Entry) {
+    return OwnerIs(Entry, [](PSID Owner) {
+        return IsWellKnown(Owner, WinLocalSystemSid) ||
+               IsWellKnown(Owner, WinBuiltinAdministratorsSid);
+    });
+}
+
 bool OwnedByUserOrSystem(HANDLE Entry) {
     return OwnerIs(Entry, [](PSID Owner) {
-        return IsTrusted(Owner) && !IsWellKnown(Owner, WinCreatorOwnerSid);
+        return IsTrusted(Owner) && !IsWellKnown(Owner, WinCreatorOwnerSid) &&
+               !IsWellKnown(Owner, WinCreatorOwnerRightsSid);
     });
 }

@@ -18,6 +18,14 @@ DWORD ReadSecurity(HANDLE File, std::string& Security);
 // ERROR_PRIVILEGE_NOT_HELD when this user may not give that owner.
 DWORD GiveSecurity(HANDLE New, const std::string& Security, bool WithOwner);
 
+// The DACL of Security in a new descriptor (without an owner) in which
+// everyone but the user, the system and the administrators may at most read:
+// of a grant to others that lets them read the data, reading alone stays
+// (writing, deleting, changing the rights are taken off); any other grant to
+// them goes. Denials stay as they are. 0 or the error code. Of a descriptor without a DACL, open to
+// everyone, Narrowed is empty: the folder's rights are no more open than that.
+DWORD ReadableByOthersAlone(const std::string& Security, std::string& Narrowed);
+
 // Whether the DACL of Security is protected from inheritance: set by hand
 // for this file rather than taken from its folder.
 bool DaclProtected(const std::string& Security);
@@ -25,8 +33,13 @@ bool DaclProtected(const std::string& Security);
 // Whether anyone but the user, the system and the administrators may add or
 // remove entries in the folder behind Folder (opened with READ_CONTROL): a
 // shared or public folder, where a name may lead to what a neighbour put
-// there. True when the folder's DACL cannot be read.
+// there. So is a folder that another user owns, who may change its DACL at
+// any time. True when the folder's owner or DACL cannot be read.
 bool OthersMayWrite(HANDLE Folder);
+
+// Whether the file or link behind Entry (opened with READ_CONTROL) belongs to
+// the system or the administrators.
+bool OwnedBySystem(HANDLE Entry);
 
 // Whether the file or link behind Entry (opened with READ_CONTROL) belongs to
 // the user, the system or the administrators.

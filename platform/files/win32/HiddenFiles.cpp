@@ -2,6 +2,7 @@
 
 #include "FileSecurity.h"
 #include "Handle.h"
+#include "OpenExisting.h"
 #include "WideNames.h"
 
 #include <random>
@@ -56,14 +57,27 @@ void RemoveStaleHiddenFiles(const std::wstring& Folder) {
         if (!IsHiddenName(Entry.cFileName) || !(Entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) ||
             (Entry.dwFileAttributes & NotAFile) || !Stale(Entry.ftLastWriteTime))
             continue;
-        // Opened as itself, judged, and deleted through the handle that was
-        // judged: a name swapped meanwhile cannot make it delete another file.
-        const Handle File(::CreateFileW(SystemPath(Base + Entry.cFileName).c_str(),
-                                        DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        // Judged first (its kind, links and owner) through a handle that
+        // asks for none of its data, then opened again without sharing,
+        // checked to be the file judged, and deleted through that handle: a
+        // name swapped meanwhile cannot make it delete another file. Neither
+        // open waits on a file that another program holds (OpenExisting.h):
+        // a neighbour's planted file cannot hold the save.
+        const std::wstring Path = Base + Entry.cFileName;
+        constexpr DWORD AnyOpen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        const Handle Judged =
+            OpenExisting(Path, READ_CONTROL, AnyOpen, FILE_FLAG_OPEN_REPARSE_POINT);
         BY_HANDLE_FILE_INFORMATION Info{};
-        if (!File || !::GetFileInformationByHandle(File.get(), &Info) || Info.nNumberOfLinks != 1 ||
-            (Info.dwFileAttributes & NotAFile) || !OwnedByUser(File.get()))
+        if (!Judged || !::GetFileInformationByHandle(Judged.get(), &Info) ||
+            Info.nNumberOfLinks != 1 || (Info.dwFileAttributes & NotAFile) ||
+            !OwnedByUser(Judged.get()))
+            continue;
+        const Handle File = OpenExisting(Path, DELETE, 0, FILE_FLAG_OPEN_REPARSE_POINT);
+        BY_HANDLE_FILE_INFORMATION Again{};
+        if (!File || !::GetFileInformationByHandle(File.get(), &Again) ||
+            Again.dwVolumeSerialNumber != Info.dwVolumeSerialNumber ||
+            Again.nFileIndexHigh != Info.nFileIndexHigh ||
+            Again.nFileIndexLow != Info.nFileIndexLow)
             continue;
         FILE_DISPOSITION_INFO Disposition{};
         Disposition.DeleteFile = TRUE;

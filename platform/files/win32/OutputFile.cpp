@@ -6,6 +6,7 @@
 #include "FileSecurity.h"
 #include "Handle.h"
 #include "HiddenFiles.h"
+#include "OpenExisting.h"
 #include "WideNames.h"
 #include "WindowsErrors.h"
 
@@ -114,14 +115,16 @@ private:
     bool OpenNew(Way Chosen, const std::string& Security, bool WithOwner, std::uint64_t Size);
     void OpenInPlace(const FileEntry& Old, std::uint64_t Size);
     DWORD TakeName();
+    void DeleteHidden();
     [[noreturn]] void Fail(DWORD Error);
     [[noreturn]] void Fail(const std::string& Reason);
     [[noreturn]] void FailWriting(DWORD Error);
 
     std::string full_path_; // for messages
     std::wstring folder_;
-    std::wstring path_; // the name that the drawing takes
-    Handle file_;       // the hidden new file (deleted when closed unmarked) or the old one
+    std::wstring path_;   // the name that the drawing takes
+    Handle file_;         // the hidden new file (deleted when closed unmarked) or the old one
+    std::wstring hidden_; // the hidden new file's full path
     Way way_ = Way::New;
     DWORD attributes_ = FILE_ATTRIBUTE_NORMAL; // what the new file shows once it has the name
     std::uint64_t written_ = 0;
@@ -153,9 +156,13 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
         RemoveStaleHiddenFiles(folder_);
         // A new drawing takes the folder's rights, as every new file there
         // does, unless the program's rights were set by hand: then the
-        // drawing of it is no more open than the program.
-        const bool KeepProgramRights = DaclProtected(Program.Security);
-        if (!OpenNew(Way::New, KeepProgramRights ? Program.Security : std::string(), false, Size))
+        // drawing of it is no more open than the program, and others may at
+        // most read it, whatever more the program lets them do.
+        std::string Rights;
+        if (DaclProtected(Program.Security))
+            if (const DWORD Error = ReadableByOthersAlone(Program.Security, Rights))
+                Fail(Error);
+        if (!OpenNew(Way::New, Rights, false, Size))
             Fail(ERROR_ACCESS_DENIED);
         return;
     }
@@ -169,8 +176,7 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
     if (RightsReadable)
         if (const DWORD Error = ReadSecurity(Old.File.get(), OldRights.Security))
             Fail(Error);
-    const Handle Folder(::CreateFileW(SystemPath(folder_).c_str(), READ_CONTROL, AnyOpen, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const Handle Folder = OpenExisting(folder_, READ_CONTROL, AnyOpen, FILE_FLAG_BACKUP_SEMANTICS);
     const bool Shared = !Folder || OthersMayWrite(Folder.get());
     if (Shared && (Old.Links != 1 || !(RightsReadable && OwnedByUserOrSystem(Old.File.get())))) {
         // A neighbour's file where neighbours may write, or a file with a
@@ -203,9 +209,8 @@ bool OutputFile::Save::OpenNew(Way Chosen, const std::string& Security, bool Wit
     way_ = Chosen;
     const DWORD Access = GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
     for (int Attempt = 0; Attempt < Attempts && !file_; ++Attempt) {
-        const std::wstring Hidden =
-            folder_ + (folder_.back() == L'\\' ? L"" : L"\\") + RandomHiddenName();
-        file_.reset(::CreateFileW(SystemPath(Hidden).c_str(), Access, 0, nullptr, CREATE_NEW,
+        hidden_ = folder_ + (folder_.back() == L'\\' ? L"" : L"\\") + RandomHiddenName();
+        file_.reset(::CreateFileW(SystemPath(hidden_).c_str(), Access, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN, nullptr));
         if (!file_ && ::GetLastError() == ERROR_ACCESS_DENIED)
             return false;
@@ -214,8 +219,11 @@ bool OutputFile::Save::OpenNew(Way Chosen, const std::string& Security, bool Wit
     }
     if (!file_)
         Fail(ERROR_FILE_EXISTS);
-    if (!SetDeleteOnClose(file_.get(), true))
-        Fail(::GetLastError());
+    if (!SetDeleteOnClose(file_.get(), true)) {
+        const DWORD Error = ::GetLastError();
+        DeleteHidden();
+        Fail(Error);
+    }
     if (!Security.empty()) {
         if (const DWORD Error = GiveSecurity(file_.get(), Security, WithOwner)) {
             if (Error != ERROR_ACCESS_DENIED && Error != ERROR_PRIVILEGE_NOT_HELD &&
@@ -235,8 +243,7 @@ bool OutputFile::Save::OpenNew(Way Chosen, const std::string& Security, bool Wit
 // it changes before Write.
 void OutputFile::Save::OpenInPlace(const FileEntry& Old, std::uint64_t Size) {
     way_ = Way::InPlace;
-    file_.reset(::CreateFileW(SystemPath(path_).c_str(), GENERIC_WRITE | GENERIC_READ,
-                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    file_ = OpenExisting(path_, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, 0);
     if (!file_ && ::GetLastError() == ERROR_SHARING_VIOLATION)
         Fail(InUse);
     if (!file_)
@@ -281,9 +288,10 @@ void OutputFile::Save::Commit() {
     if (way_ != Way::InPlace)
         if (const DWORD Error = TakeName())
             Fail(Error);
-    // Closing releases the lock of a file written in place.
-    if (!::CloseHandle(file_.release()))
-        FailWriting(::GetLastError());
+    // Every byte is on the disk under the drawing's name: the save has
+    // succeeded, and closing (which releases the lock of a file written in
+    // place) cannot take that back.
+    file_.reset();
 }
 
 // Gives the flushed new file its attributes and the drawing's name: a new
@@ -321,9 +329,18 @@ DWORD OutputFile::Save::TakeName() {
     } else if (!::SetFileInformationByHandle(file_.get(), FileRenameInfo, Rename, Buffer.size())) {
         Error = ::GetLastError();
     }
-    if (Error != ERROR_SUCCESS)
-        SetDeleteOnClose(file_.get(), true);
+    if (Error != ERROR_SUCCESS && !SetDeleteOnClose(file_.get(), true))
+        DeleteHidden();
     return Error;
+}
+
+// Closes the hidden new file and deletes it by its name, for when it cannot
+// be marked for deletion on close. Until it is closed no other program can
+// open it; a neighbour would have to guess its random name in the moment
+// after to put another file there.
+void OutputFile::Save::DeleteHidden() {
+    file_.reset();
+    ::DeleteFileW(SystemPath(hidden_).c_str());
 }
 
 void OutputFile::Save::Fail(DWORD Error) {

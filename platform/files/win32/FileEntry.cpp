@@ -2,6 +2,7 @@
 
 #include "FileSecurity.h"
 #include "OpenExisting.h"
+#include "WideNames.h"
 
 #include <cwctype>
 
@@ -19,18 +20,9 @@ bool IsDriveRoot(const std::wstring& Text, std::size_t At) {
 // The path of the file behind File, in the DOS form that a user reads:
 // "C:\..." or "\\server\share\...".
 std::wstring FinalPath(HANDLE File) {
-    std::wstring Path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD Length = ::GetFinalPathNameByHandleW(
-            File, Path.data(), static_cast<DWORD>(Path.size()), FILE_NAME_NORMALIZED);
-        if (Length == 0)
-            return {};
-        if (Length < Path.size()) {
-            Path.resize(Length);
-            break;
-        }
-        Path.resize(Length);
-    }
+    std::wstring Path = SystemText([File](wchar_t* Buffer, DWORD Size) {
+        return ::GetFinalPathNameByHandleW(File, Buffer, Size, FILE_NAME_NORMALIZED);
+    });
     if (StartsWith(Path, L"\\\\?\\UNC\\"))
         return L"\\" + Path.substr(7);
     if (StartsWith(Path, L"\\\\?\\") && IsDriveRoot(Path, 4))
@@ -57,6 +49,18 @@ bool MayFollow(const std::wstring& Path, HANDLE Link) {
     return !OthersMayWrite(Parent.get()) || OwnedBySystem(Link);
 }
 
+} // namespace
+
+std::wstring FullPath(const std::wstring& Name) {
+    if (Name.empty())
+        return {};
+    const std::wstring Full = SystemFullPath(Name);
+    if (StartsWith(Full, L"\\\\.\\") || (StartsWith(Full, L"\\\\?\\") && !IsDriveRoot(Full, 4) &&
+                                         !StartsWith(Full, L"\\\\?\\UNC\\")))
+        return {};
+    return Full;
+}
+
 bool SameFile(HANDLE One, HANDLE Other) {
     BY_HANDLE_FILE_INFORMATION First{}, Second{};
     return ::GetFileInformationByHandle(One, &First) &&
@@ -64,29 +68,6 @@ bool SameFile(HANDLE One, HANDLE Other) {
            First.dwVolumeSerialNumber == Second.dwVolumeSerialNumber &&
            First.nFileIndexHigh == Second.nFileIndexHigh &&
            First.nFileIndexLow == Second.nFileIndexLow;
-}
-
-} // namespace
-
-std::wstring FullPath(const std::wstring& Name) {
-    if (Name.empty())
-        return {};
-    std::wstring Full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD Length =
-            ::GetFullPathNameW(Name.c_str(), static_cast<DWORD>(Full.size()), Full.data(), nullptr);
-        if (Length == 0)
-            return {};
-        if (Length < Full.size()) {
-            Full.resize(Length);
-            break;
-        }
-        Full.resize(Length);
-    }
-    if (StartsWith(Full, L"\\\\.\\") || (StartsWith(Full, L"\\\\?\\") && !IsDriveRoot(Full, 4) &&
-                                         !StartsWith(Full, L"\\\\?\\UNC\\")))
-        return {};
-    return Full;
 }
 
 void SplitPath(const std::wstring& Path, std::wstring& Folder, std::wstring& Name) {
@@ -151,8 +132,6 @@ EntryOutcome OpenEntry(const std::wstring& Path, DWORD Access, DWORD Share, File
     Entry.Attributes = Info.dwFileAttributes;
     Entry.Links = Info.nNumberOfLinks;
     Entry.Size = (std::uint64_t{Info.nFileSizeHigh} << 32) | Info.nFileSizeLow;
-    Entry.Volume = Info.dwVolumeSerialNumber;
-    Entry.Id = (std::uint64_t{Info.nFileIndexHigh} << 32) | Info.nFileIndexLow;
     if (Info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
         return {ERROR_SUCCESS, true};
     return {};

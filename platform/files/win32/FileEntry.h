@@ -31,8 +31,6 @@ struct FileEntry {
     DWORD Attributes = 0;
     DWORD Links = 0; // hard links to the file
     std::uint64_t Size = 0;
-    std::uint64_t Volume = 0; // the file, told apart from what may take its name
-    std::uint64_t Id = 0;
 };
 
 // How an open of an entry ended.
@@ -48,3 +46,7 @@ EntryOutcome OpenEntry(const std::wstring& Path, DWORD Access, DWORD Share, File
 
 // The folder part and the last part of a full path.
 void SplitPath(const std::wstring& Path, std::wstring& Folder, std::wstring& Name);
+
+// Whether two handles are of the same file: the same volume and file index,
+// which tell a file apart from another that may take its name meanwhile.
+bool SameFile(HANDLE One, HANDLE Other);

@@ -1,5 +1,6 @@
 #include "HiddenFiles.h"
 
+#include "FileEntry.h"
 #include "FileSecurity.h"
 #include "Handle.h"
 #include "OpenExisting.h"
@@ -73,11 +74,7 @@ void RemoveStaleHiddenFiles(const std::wstring& Folder) {
             !OwnedByUser(Judged.get()))
             continue;
         const Handle File = OpenExisting(Path, DELETE, 0, FILE_FLAG_OPEN_REPARSE_POINT);
-        BY_HANDLE_FILE_INFORMATION Again{};
-        if (!File || !::GetFileInformationByHandle(File.get(), &Again) ||
-            Again.dwVolumeSerialNumber != Info.dwVolumeSerialNumber ||
-            Again.nFileIndexHigh != Info.nFileIndexHigh ||
-            Again.nFileIndexLow != Info.nFileIndexLow)
+        if (!File || !SameFile(File.get(), Judged.get()))
             continue;
         FILE_DISPOSITION_INFO Disposition{};
         Disposition.DeleteFile = TRUE;

@@ -248,11 +248,7 @@ void OutputFile::Save::OpenInPlace(const FileEntry& Old, std::uint64_t Size) {
         Fail(InUse);
     if (!file_)
         Fail(::GetLastError());
-    BY_HANDLE_FILE_INFORMATION Info{};
-    if (!::GetFileInformationByHandle(file_.get(), &Info))
-        Fail(::GetLastError());
-    const std::uint64_t Id = (std::uint64_t{Info.nFileIndexHigh} << 32) | Info.nFileIndexLow;
-    if (Info.dwVolumeSerialNumber != Old.Volume || Id != Old.Id)
+    if (!SameFile(file_.get(), Old.File.get()))
         Fail(InUse); // another program put another file under the name meanwhile
     OVERLAPPED Whole{};
     if (!::LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,

@@ -32,3 +32,9 @@ std::wstring SystemPath(const std::wstring& FullPath) {
         return L"\\\\?\\UNC\\" + FullPath.substr(2);
     return L"\\\\?\\" + FullPath;
 }
+
+std::wstring SystemFullPath(const std::wstring& Name) {
+    return SystemText([&Name](wchar_t* Buffer, DWORD Size) {
+        return ::GetFullPathNameW(Name.c_str(), Size, Buffer, nullptr);
+    });
+}

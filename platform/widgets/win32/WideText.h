@@ -4,8 +4,10 @@
 #include <string_view>
 
 // The program's texts are UTF-8; the system's calls take UTF-16. Every text
-// crosses between them here, never through the ANSI code page, so that a
-// Cyrillic or Chinese path comes through whole.
+// of the window crosses between them here, never through the ANSI code
+// page, so that a Cyrillic or Chinese path comes through whole. The file
+// layer, below the widgets, makes the same crossing for names with its own
+// two functions (platform/files/win32/WideNames.h).
 
 // Text as UTF-16; a byte that is no part of a well-formed UTF-8 sequence
 // becomes U+FFFD.

@@ -36,8 +36,6 @@ fail() {
 window_shown() { xdotool search --onlyvisible --name "$1"; }
 window_gone() { ! xdotool search --onlyvisible --name "$1"; }
 ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-# A Windows path of a file here: Wine shows the root of the file system as Z:.
-windows_path() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
 # Red pixels in a window: Wine's stop icon is a red disc, the only red that
 # a box of the program shows.
 red_pixels() {

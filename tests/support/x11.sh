@@ -38,3 +38,7 @@ start_xvfb() {
   unset QT_QPA_PLATFORM
   wait_for 20 xdotool getdisplaygeometry || fail "Xvfb did not start"
 }
+
+# A Windows path of a file here, for a program under Wine, which shows the
+# root of the file system as Z:.
+windows_path() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }

@@ -45,7 +45,15 @@ add_test(NAME app_windows_end_to_end
                  ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quellor>
                  ${CMAKE_CURRENT_SOURCE_DIR}/data ${PROJECT_BINARY_DIR}/test-artifacts
                  ${PROJECT_BINARY_DIR}/wineprefix-window)
-set_tests_properties(app_windows_end_to_end PROPERTIES TIMEOUT 200)
+set_tests_properties(app_windows_end_to_end PROPERTIES TIMEOUT 200 RESOURCE_LOCK wineprefix-window)
+# Every golden program converted by the Windows bench through the window's
+# handlers, in the same prefix.
+add_test(NAME bench_windows_golden
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/bench/windows_golden.sh
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quellor-bench>
+                 ${CMAKE_CURRENT_SOURCE_DIR}/data ${PROJECT_BINARY_DIR}/test-artifacts
+                 ${PROJECT_BINARY_DIR}/wineprefix-window)
+set_tests_properties(bench_windows_golden PROPERTIES TIMEOUT 300 RESOURCE_LOCK wineprefix-window)
 # The program's imports, the zip, and the installer with its uninstaller.
 add_test(NAME packaging_windows
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_packages.sh

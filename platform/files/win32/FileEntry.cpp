@@ -101,18 +101,20 @@ EntryOutcome OpenEntry(const std::wstring& Path, DWORD Access, DWORD Share, File
                           Tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
         Handle Held = std::move(Entry.File);
         if (Link) {
-            if (!MayFollow(Path, Held.get()))
-                return {ERROR_ACCESS_DENIED, false};
-            // The judged link keeps the name while its target is opened: it
-            // is opened again without sharing deletion, so that no other
-            // program can rename or delete it now, and must be the link
-            // judged; a link that took the name meanwhile is not followed.
-            Handle Kept = Open(Path, FILE_READ_ATTRIBUTES, Share & ~FILE_SHARE_DELETE,
-                               FILE_FLAG_OPEN_REPARSE_POINT);
+            // The link keeps the name while it is judged and its target
+            // opened: it is opened again, for its owner, without sharing
+            // deletion, so that no other program can rename or delete it
+            // now, and must be the link found; a link that took the name
+            // meanwhile is not followed. Its owner is read through this
+            // handle, whatever the caller may do with the target.
+            Handle Kept =
+                Open(Path, READ_CONTROL, Share & ~FILE_SHARE_DELETE, FILE_FLAG_OPEN_REPARSE_POINT);
             if (!Kept)
                 return {::GetLastError(), false};
             if (!SameFile(Held.get(), Kept.get()))
                 return {ERROR_SHARING_VIOLATION, false};
+            if (!MayFollow(Path, Kept.get()))
+                return {ERROR_ACCESS_DENIED, false};
             Held = std::move(Kept);
         }
         Entry.File = Open(Path, Access, Share, 0);

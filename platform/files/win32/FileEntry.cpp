@@ -4,6 +4,7 @@
 #include "OpenExisting.h"
 #include "WideNames.h"
 
+#include <cstring>
 #include <cwctype>
 
 namespace {
@@ -38,7 +39,8 @@ Handle Open(const std::wstring& Path, DWORD Access, DWORD Share, DWORD Flags) {
 // that only the user, the system and the administrators may change; in a
 // folder that others may change, only the system's or the administrators'
 // links, as a neighbour may have made any other there, or renamed one of the
-// user's own links to this name.
+// user's own links to this name; and only one that nobody else may change,
+// as its target is written in it.
 bool MayFollow(const std::wstring& Path, HANDLE Link) {
     std::wstring Folder, Name;
     SplitPath(Path, Folder, Name);
@@ -46,7 +48,7 @@ bool MayFollow(const std::wstring& Path, HANDLE Link) {
         Open(Folder, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
     if (!Parent)
         return false;
-    return !OthersMayWrite(Parent.get()) || OwnedBySystem(Link);
+    return !OthersMayWrite(Parent.get()) || (OwnedBySystem(Link) && !OthersMayChange(Link));
 }
 
 } // namespace
@@ -62,12 +64,32 @@ std::wstring FullPath(const std::wstring& Name) {
 }
 
 bool SameFile(HANDLE One, HANDLE Other) {
+    // The 128-bit identifier where the system has it (ReFS needs all of it),
+    // else the volume's serial number and the 64-bit file index.
+    FILE_ID_INFO FirstId{}, SecondId{};
+    if (::GetFileInformationByHandleEx(One, FileIdInfo, &FirstId, sizeof FirstId) &&
+        ::GetFileInformationByHandleEx(Other, FileIdInfo, &SecondId, sizeof SecondId))
+        return FirstId.VolumeSerialNumber == SecondId.VolumeSerialNumber &&
+               std::memcmp(&FirstId.FileId, &SecondId.FileId, sizeof FirstId.FileId) == 0;
     BY_HANDLE_FILE_INFORMATION First{}, Second{};
     return ::GetFileInformationByHandle(One, &First) &&
            ::GetFileInformationByHandle(Other, &Second) &&
            First.dwVolumeSerialNumber == Second.dwVolumeSerialNumber &&
            First.nFileIndexHigh == Second.nFileIndexHigh &&
            First.nFileIndexLow == Second.nFileIndexLow;
+}
+
+Handle HoldName(const std::wstring& Path, DWORD Share) {
+    // Share modes bind only an open that asks for data: read access, with
+    // the rights to be read; else running, which a file's rights seldom deny
+    // where they allow reading its rights.
+    const DWORD Kept = (Share & ~FILE_SHARE_DELETE) | FILE_SHARE_READ;
+    for (const DWORD Data : {FILE_READ_DATA, FILE_EXECUTE}) {
+        Handle Held = Open(Path, READ_CONTROL | Data, Kept, FILE_FLAG_OPEN_REPARSE_POINT);
+        if (Held || ::GetLastError() != ERROR_ACCESS_DENIED)
+            return Held;
+    }
+    return {};
 }
 
 void SplitPath(const std::wstring& Path, std::wstring& Folder, std::wstring& Name) {
@@ -99,32 +121,32 @@ EntryOutcome OpenEntry(const std::wstring& Path, DWORD Access, DWORD Share, File
     if (Tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         const bool Link = Tag.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
                           Tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
-        Handle Held = std::move(Entry.File);
+        const Handle Found = std::move(Entry.File);
+        Handle Kept;
         if (Link) {
             // The link keeps the name while it is judged and its target
-            // opened: it is opened again, for its owner, without sharing
-            // deletion, so that no other program can rename or delete it
-            // now, and must be the link found; a link that took the name
-            // meanwhile is not followed. Its owner is read through this
-            // handle, whatever the caller may do with the target.
-            Handle Kept =
-                Open(Path, READ_CONTROL, Share & ~FILE_SHARE_DELETE, FILE_FLAG_OPEN_REPARSE_POINT);
+            // opened (HoldName), and must be the link found: a link that
+            // took the name meanwhile is not followed. Its owner and rights
+            // are read through that handle, whatever the caller may do with
+            // the target.
+            Kept = HoldName(Path, Share);
             if (!Kept)
                 return {::GetLastError(), false};
-            if (!SameFile(Held.get(), Kept.get()))
+            if (!SameFile(Found.get(), Kept.get()))
                 return {ERROR_SHARING_VIOLATION, false};
             if (!MayFollow(Path, Kept.get()))
                 return {ERROR_ACCESS_DENIED, false};
-            Held = std::move(Kept);
         }
         Entry.File = Open(Path, Access, Share, 0);
         if (!Entry.File)
             return {::GetLastError(), false};
         if (::GetFileType(Entry.File.get()) != FILE_TYPE_DISK)
             return {ERROR_SUCCESS, true};
-        const std::wstring Final = FinalPath(Entry.File.get());
-        if (!Final.empty())
-            Entry.Path = Final;
+        // What was opened is named by the system, or not opened at all: a
+        // save must never take the link's own name for its target's.
+        Entry.Path = FinalPath(Entry.File.get());
+        if (Entry.Path.empty())
+            return {::GetLastError(), false};
     }
 
     BY_HANDLE_FILE_INFORMATION Info{};

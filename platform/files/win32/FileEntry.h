@@ -18,7 +18,7 @@ std::wstring FullPath(const std::wstring& Name);
 // (FileSecurity.h), only a link that the system or the administrators own is
 // followed, as a neighbour could have made any other, or renamed one of the
 // user's own links to the name; elsewhere every link is followed. The judged
-// link is held, unshared for deletion, while its target is opened. Other
+// link is held (HoldName) while its target is opened. Other
 // reparse points (cloud files, deduplicated files) are files with data of
 // their own and are opened as such. Links in the folder part are resolved by
 // the system as it opens the name. No open waits without end on another
@@ -50,3 +50,11 @@ void SplitPath(const std::wstring& Path, std::wstring& Folder, std::wstring& Nam
 // Whether two handles are of the same file: the same volume and file index,
 // which tell a file apart from another that may take its name meanwhile.
 bool SameFile(HANDLE One, HANDLE Other);
+
+// Opens the entry at Path itself (a link at its end is not followed) so that
+// while the handle is held no other program can rename or delete it, nor put
+// another entry under its name: without sharing deletion, and with read
+// access, as share modes bind only an open that asks for data. Share says
+// what else others may do meanwhile; reading stays shared. Empty with the
+// error in GetLastError when it cannot.
+Handle HoldName(const std::wstring& Path, DWORD Share);

@@ -1,5 +1,7 @@
 #include "FileSecurity.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -118,35 +120,61 @@ DWORD ReadableByOthersAlone(const std::string& Security, std::string& Narrowed) 
     }
 
     // A copy of the DACL whose grants to others are cut to reading; a grant
-    // left with nothing goes. Denials stay as they are.
-    std::vector<unsigned char> Acl(reinterpret_cast<unsigned char*>(Dacl),
-                                   reinterpret_cast<unsigned char*>(Dacl) + Dacl->AclSize);
+    // left with nothing goes, as does any entry of a kind not known here.
+    // Denials stay as they are. Room is left for the user's own grant.
+    const auto& User = UserSid();
+    auto* UserSidBytes = const_cast<unsigned char*>(User.data());
+    const std::size_t UserGrant = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + User.size();
+    std::vector<unsigned char> Acl(Dacl->AclSize + UserGrant);
+    std::memcpy(Acl.data(), Dacl, Dacl->AclSize);
     auto* Narrow = reinterpret_cast<PACL>(Acl.data());
+    Narrow->AclSize = static_cast<WORD>(std::min<std::size_t>(Acl.size(), 0xFFFC));
     GENERIC_MAPPING FileRights{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
                                FILE_ALL_ACCESS};
+    bool UserGranted = false;
     for (DWORD Index = Narrow->AceCount; Index-- > 0;) {
         void* Entry = nullptr;
         if (!::GetAce(Narrow, Index, &Entry))
             return ::GetLastError();
-        const auto* Header = static_cast<const ACE_HEADER*>(Entry);
-        const bool Grant = Header->AceType == ACCESS_ALLOWED_ACE_TYPE ||
-                           Header->AceType == ACCESS_ALLOWED_CALLBACK_ACE_TYPE ||
-                           Header->AceType == ACCESS_ALLOWED_OBJECT_ACE_TYPE ||
-                           Header->AceType == ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE;
-        if (!Grant)
-            continue;
         // The mask follows the header in every kind of entry; the SID, in
         // the plain kinds, follows the mask.
         auto* Allowed = static_cast<ACCESS_ALLOWED_ACE*>(Entry);
-        const bool Plain = Header->AceType == ACCESS_ALLOWED_ACE_TYPE ||
-                           Header->AceType == ACCESS_ALLOWED_CALLBACK_ACE_TYPE;
-        if (Plain && IsTrusted(reinterpret_cast<PSID>(&Allowed->SidStart)))
+        auto* Sid = reinterpret_cast<PSID>(&Allowed->SidStart);
+        switch (Allowed->Header.AceType) {
+        case ACCESS_DENIED_ACE_TYPE:
+        case ACCESS_DENIED_CALLBACK_ACE_TYPE:
+        case ACCESS_DENIED_OBJECT_ACE_TYPE:
+        case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
             continue;
-        ::MapGenericMask(&Allowed->Mask, &FileRights);
-        Allowed->Mask = (Allowed->Mask & FILE_READ_DATA) ? Allowed->Mask & FILE_GENERIC_READ : 0;
-        if (Allowed->Mask == 0 && !::DeleteAce(Narrow, Index))
+        case ACCESS_ALLOWED_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
+            if (IsTrusted(Sid)) {
+                if ((!User.empty() && ::EqualSid(Sid, UserSidBytes)) ||
+                    IsWellKnown(Sid, WinCreatorOwnerRightsSid))
+                    UserGranted = true;
+                continue;
+            }
+            [[fallthrough]];
+        case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
+            ::MapGenericMask(&Allowed->Mask, &FileRights);
+            Allowed->Mask =
+                (Allowed->Mask & FILE_READ_DATA) ? Allowed->Mask & FILE_GENERIC_READ : 0;
+            if (Allowed->Mask != 0)
+                continue;
+            break;
+        default:
+            break;
+        }
+        if (!::DeleteAce(Narrow, Index))
             return ::GetLastError();
     }
+    // The user owns the new drawing and keeps the use of it: a program whose
+    // rights reach the user only through a group (everyone, the users) does
+    // not make a drawing that its owner may only read.
+    if (!UserGranted && !User.empty() &&
+        !::AddAccessAllowedAce(Narrow, Narrow->AclRevision, FILE_ALL_ACCESS, UserSidBytes))
+        return ::GetLastError();
 
     SECURITY_DESCRIPTOR Absolute;
     if (!::InitializeSecurityDescriptor(&Absolute, SECURITY_DESCRIPTOR_REVISION) ||
@@ -163,6 +191,47 @@ DWORD ReadableByOthersAlone(const std::string& Security, std::string& Narrowed) 
     return ERROR_SUCCESS;
 }
 
+namespace {
+
+// Whether Dacl lets anyone but the user, the system and the administrators do
+// any of Mask. No DACL lets everyone do everything.
+bool GrantsOthers(const ACL* Dacl, ACCESS_MASK Mask) {
+    if (!Dacl)
+        return true;
+    Mask |= GENERIC_ALL | MAXIMUM_ALLOWED;
+    for (DWORD Index = 0; Index < Dacl->AceCount; ++Index) {
+        void* Entry = nullptr;
+        if (!::GetAce(const_cast<ACL*>(Dacl), Index, &Entry))
+            return true;
+        const auto* Header = static_cast<const ACE_HEADER*>(Entry);
+        if (Header->AceFlags & INHERIT_ONLY_ACE)
+            continue;
+        // The mask follows the header in every kind of entry; the SID, in
+        // the plain kinds, follows the mask.
+        const auto* Allowed = static_cast<const ACCESS_ALLOWED_ACE*>(Entry);
+        switch (Header->AceType) {
+        case ACCESS_ALLOWED_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
+            if ((Allowed->Mask & Mask) &&
+                !IsTrusted(reinterpret_cast<PSID>(const_cast<DWORD*>(&Allowed->SidStart))))
+                return true;
+            break;
+        case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
+        case ACCESS_ALLOWED_COMPOUND_ACE_TYPE:
+            // Rare on files; whoever they name, they are taken as granting.
+            if (Allowed->Mask & Mask)
+                return true;
+            break;
+        default: // denials, audits and labels grant nothing
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool OthersMayWrite(HANDLE Folder) {
     PSID Owner = nullptr;
     PACL Dacl = nullptr;
@@ -177,40 +246,19 @@ bool OthersMayWrite(HANDLE Folder) {
     if (!Owner || !IsTrusted(Owner) || IsWellKnown(Owner, WinCreatorOwnerSid) ||
         IsWellKnown(Owner, WinCreatorOwnerRightsSid))
         return true;
-    if (!Dacl) // no DACL: everyone may do everything
+    return GrantsOthers(Dacl, FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
+                                  WRITE_DAC | WRITE_OWNER | GENERIC_WRITE);
+}
+
+bool OthersMayChange(HANDLE Entry) {
+    PACL Dacl = nullptr;
+    PSECURITY_DESCRIPTOR Descriptor = nullptr;
+    if (::GetSecurityInfo(Entry, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Dacl,
+                          nullptr, &Descriptor) != ERROR_SUCCESS)
         return true;
-    constexpr ACCESS_MASK ChangesEntries = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY |
-                                           FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER |
-                                           GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
-    for (DWORD Index = 0; Index < Dacl->AceCount; ++Index) {
-        void* Entry = nullptr;
-        if (!::GetAce(Dacl, Index, &Entry))
-            return true;
-        const auto* Header = static_cast<const ACE_HEADER*>(Entry);
-        if (Header->AceFlags & INHERIT_ONLY_ACE)
-            continue;
-        switch (Header->AceType) {
-        case ACCESS_ALLOWED_ACE_TYPE:
-        case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
-            // Both hold the mask and the SID in the same places.
-            const auto* Allowed = static_cast<const ACCESS_ALLOWED_ACE*>(Entry);
-            auto* Sid = reinterpret_cast<PSID>(const_cast<DWORD*>(&Allowed->SidStart));
-            if ((Allowed->Mask & ChangesEntries) && !IsTrusted(Sid))
-                return true;
-            break;
-        }
-        case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
-        case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
-        case ACCESS_ALLOWED_COMPOUND_ACE_TYPE:
-            // Rare on files; whoever they name, they are taken as granting.
-            if (static_cast<const ACCESS_ALLOWED_OBJECT_ACE*>(Entry)->Mask & ChangesEntries)
-                return true;
-            break;
-        default: // denials, audits and labels grant nothing
-            break;
-        }
-    }
-    return false;
+    const LocalMemory Held(Descriptor);
+    return GrantsOthers(Dacl, FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_ATTRIBUTES |
+                                  FILE_WRITE_EA | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE);
 }
 
 namespace {

@@ -22,7 +22,9 @@ DWORD GiveSecurity(HANDLE New, const std::string& Security, bool WithOwner);
 // everyone but the user, the system and the administrators may at most read:
 // of a grant to others that lets them read the data, reading alone stays
 // (writing, deleting, changing the rights are taken off); any other grant to
-// them goes. Denials stay as they are. 0 or the error code. Of a descriptor without a DACL, open to
+// them goes. Denials stay as they are. The user, who owns the new drawing,
+// is granted every right where the DACL names neither the user nor the
+// owner. 0 or the error code. Of a descriptor without a DACL, open to
 // everyone, Narrowed is empty: the folder's rights are no more open than that.
 DWORD ReadableByOthersAlone(const std::string& Security, std::string& Narrowed);
 
@@ -36,6 +38,12 @@ bool DaclProtected(const std::string& Security);
 // there. So is a folder that another user owns, who may change its DACL at
 // any time. True when the folder's owner or DACL cannot be read.
 bool OthersMayWrite(HANDLE Folder);
+
+// Whether anyone but the user, the system and the administrators may change
+// the file or link behind Entry (opened with READ_CONTROL): write to it (a
+// link's target is written in it), delete or rename it, or change its
+// rights. True when its DACL cannot be read.
+bool OthersMayChange(HANDLE Entry);
 
 // Whether the file or link behind Entry (opened with READ_CONTROL) belongs to
 // the system or the administrators.

@@ -52,28 +52,38 @@ void RemoveStaleHiddenFiles(const std::wstring& Folder) {
     const HANDLE Search = ::FindFirstFileW(SystemPath(Base + L"*").c_str(), &Entry);
     if (Search == INVALID_HANDLE_VALUE)
         return;
+    // The whole sweep waits on other programs no longer than one open may:
+    // a neighbour cannot hold the save with many planted files.
+    const ULONGLONG Deadline = ::GetTickCount64() + OpenWaitMilliseconds;
+    const auto Left = [Deadline] {
+        const ULONGLONG Now = ::GetTickCount64();
+        return static_cast<DWORD>(Now < Deadline ? Deadline - Now : 0);
+    };
+    constexpr DWORD NotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                               FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY;
+    const auto Removable = [](const BY_HANDLE_FILE_INFORMATION& Info) {
+        return (Info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) &&
+               !(Info.dwFileAttributes & NotAFile) && Stale(Info.ftLastWriteTime);
+    };
     do {
-        constexpr DWORD NotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                                   FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY;
         if (!IsHiddenName(Entry.cFileName) || !(Entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) ||
             (Entry.dwFileAttributes & NotAFile) || !Stale(Entry.ftLastWriteTime))
             continue;
-        // Judged first (its kind, links and owner) through a handle that
-        // asks for none of its data, then opened again without sharing,
-        // checked to be the file judged, and deleted through that handle: a
-        // name swapped meanwhile cannot make it delete another file. Neither
-        // open waits on a file that another program holds (OpenExisting.h):
-        // a neighbour's planted file cannot hold the save.
+        if (Left() == 0)
+            break;
+        // Judged first (its kind, links, age and owner) through a handle
+        // that asks for none of its data, then opened again without
+        // sharing, checked to be the file judged, and deleted through that
+        // handle: a name swapped meanwhile cannot make it delete another file.
         const std::wstring Path = Base + Entry.cFileName;
         constexpr DWORD AnyOpen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
         const Handle Judged =
-            OpenExisting(Path, READ_CONTROL, AnyOpen, FILE_FLAG_OPEN_REPARSE_POINT);
+            OpenExisting(Path, READ_CONTROL, AnyOpen, FILE_FLAG_OPEN_REPARSE_POINT, Left());
         BY_HANDLE_FILE_INFORMATION Info{};
         if (!Judged || !::GetFileInformationByHandle(Judged.get(), &Info) ||
-            Info.nNumberOfLinks != 1 || (Info.dwFileAttributes & NotAFile) ||
-            !OwnedByUser(Judged.get()))
+            Info.nNumberOfLinks != 1 || !Removable(Info) || !OwnedByUser(Judged.get()))
             continue;
-        const Handle File = OpenExisting(Path, DELETE, 0, FILE_FLAG_OPEN_REPARSE_POINT);
+        const Handle File = OpenExisting(Path, DELETE, 0, FILE_FLAG_OPEN_REPARSE_POINT, Left());
         if (!File || !SameFile(File.get(), Judged.get()))
             continue;
         FILE_DISPOSITION_INFO Disposition{};

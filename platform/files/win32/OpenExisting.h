@@ -6,15 +6,19 @@
 
 #include <windows.h>
 
+// How long an open may wait for another program, in milliseconds.
+constexpr DWORD OpenWaitMilliseconds = 3000;
+
 // Opens an existing file or folder by its full path (a FullPath result), as
-// CreateFileW with OPEN_EXISTING would, with Access, Share and the flags
-// FILE_FLAG_BACKUP_SEMANTICS and FILE_FLAG_OPEN_REPARSE_POINT; empty with the
+// CreateFileW with OPEN_EXISTING does, with Access, Share and Flags (such as
+// FILE_FLAG_BACKUP_SEMANTICS, FILE_FLAG_OPEN_REPARSE_POINT); empty with the
 // error in GetLastError when it cannot.
 //
-// Unlike CreateFileW it never waits without end for another program: a file
-// under an opportunistic lock (oplock) whose holder has to give it up before
-// the open may go on is tried again for a short while, as an indexer or a
-// virus scanner gives theirs up at once; a holder that keeps it makes the
-// open fail with ERROR_SHARING_VIOLATION, "in use", rather than hold the
-// window.
-Handle OpenExisting(const std::wstring& Path, DWORD Access, DWORD Share, DWORD Flags);
+// Unlike CreateFileW alone it never holds its caller without end: a file
+// under another program's opportunistic lock (oplock) is opened only once
+// that program has given it up, which an indexer or a virus scanner does at
+// once but a program may never do. The open runs on a thread of its own, and
+// one that has not ended within WaitMilliseconds is cancelled and given up:
+// ERROR_SHARING_VIOLATION, "in use".
+Handle OpenExisting(const std::wstring& Path, DWORD Access, DWORD Share, DWORD Flags,
+                    DWORD WaitMilliseconds = OpenWaitMilliseconds);

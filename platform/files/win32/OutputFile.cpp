@@ -332,8 +332,9 @@ DWORD OutputFile::Save::TakeName() {
 
 // Closes the hidden new file and deletes it by its name, for when it cannot
 // be marked for deletion on close. Until it is closed no other program can
-// open it; a neighbour would have to guess its random name in the moment
-// after to put another file there.
+// open it; one that may delete it and puts another file under its name in
+// the moment after loses only that file. Where the deletion fails too, the
+// hidden file is left for the next save in the folder to remove once stale.
 void OutputFile::Save::DeleteHidden() {
     file_.reset();
     ::DeleteFileW(SystemPath(hidden_).c_str());

@@ -1,8 +1,10 @@
-// Who may do what, as the save judges it on Windows: the rights that a new
-// drawing takes from a program whose rights were set by hand let others read
-// it at most, and a folder that others may change is told from one that only
-// the user may.
+// Who may do what, as the file layer judges it on Windows: the rights that a
+// new drawing takes from a program whose rights were set by hand let others
+// read it at most and leave its owner the use of it; a folder that others may
+// change is told from one that only the user may; and an entry whose name is
+// held cannot be renamed or deleted meanwhile.
 
+#include "FileEntry.h"
 #include "FileSecurity.h"
 #include "TempDir.h"
 
@@ -29,6 +31,33 @@ std::string Descriptor(const wchar_t* Text) {
     return Bytes;
 }
 
+// The SID of the user that the test runs as, in its text form.
+std::wstring UserSidText() {
+    HANDLE Token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &Token))
+        return L"unknown";
+    DWORD Size = 0;
+    ::GetTokenInformation(Token, TokenUser, nullptr, 0, &Size);
+    std::string Info(Size, '\0');
+    std::wstring Result = L"unknown";
+    wchar_t* Text = nullptr;
+    if (::GetTokenInformation(Token, TokenUser, Info.data(), Size, &Size) &&
+        ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(Info.data())->User.Sid, &Text)) {
+        Result = Text;
+        ::LocalFree(Text);
+    }
+    ::CloseHandle(Token);
+    return Result;
+}
+
+// Text with every "{user}" replaced by the user's SID.
+std::wstring WithUser(std::wstring Text) {
+    const std::wstring User = UserSidText();
+    for (std::size_t At; (At = Text.find(L"{user}")) != std::wstring::npos;)
+        Text.replace(At, 6, User);
+    return Text;
+}
+
 // The DACL of a descriptor in bytes, in its text form.
 std::wstring DaclText(const std::string& Bytes) {
     wchar_t* Text = nullptr;
@@ -50,23 +79,30 @@ struct NarrowCase {
 class ANewDrawingsRights : public ::testing::TestWithParam<NarrowCase> {};
 
 TEST_P(ANewDrawingsRights, LetOthersReadAtMost) {
-    const std::string Program = Descriptor(GetParam().Program);
+    const std::string Program = Descriptor(WithUser(GetParam().Program).c_str());
     ASSERT_FALSE(Program.empty());
     std::string Narrowed;
     ASSERT_EQ(ReadableByOthersAlone(Program, Narrowed), DWORD{ERROR_SUCCESS});
-    EXPECT_EQ(DaclText(Narrowed), GetParam().Drawing);
+    EXPECT_EQ(DaclText(Narrowed), WithUser(GetParam().Drawing));
 }
 
 // OW is the owner, WD everyone, BU the users, AN anonymous logons, SY the
-// system, BA the administrators. FA is every right, FR reading, FW writing,
-// GA the generic all.
+// system, BA the administrators, {user} the user that the test runs as. FA is
+// every right, FR reading, FW writing, GA the generic all. A DACL that names
+// neither the owner nor the user gives the user every right as well.
 INSTANTIATE_TEST_SUITE_P(
     WindowsFiles, ANewDrawingsRights,
     ::testing::Values(
         NarrowCase{"EveryoneMayChangeIt", L"D:P(A;;FA;;;OW)(A;;FA;;;WD)",
                    L"D:P(A;;FA;;;OW)(A;;FR;;;WD)"},
         NarrowCase{"UsersMayModifyIt", L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;BU)",
-                   L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)"},
+                   L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)(A;;FA;;;{user})"},
+        NarrowCase{"TheUserOnlyThroughEveryone", L"D:P(A;;FA;;;WD)",
+                   L"D:P(A;;FR;;;WD)(A;;FA;;;{user})"},
+        NarrowCase{"AColleaguesProgram", L"D:P(A;;FA;;;S-1-5-21-1-2-3-1001)(A;;FR;;;WD)",
+                   L"D:P(A;;FR;;;S-1-5-21-1-2-3-1001)(A;;FR;;;WD)(A;;FA;;;{user})"},
+        NarrowCase{"TheUsersOwnReadingStaysSo", L"D:P(A;;FR;;;{user})(A;;FA;;;WD)",
+                   L"D:P(A;;FR;;;{user})(A;;FR;;;WD)"},
         NarrowCase{"GenericAll", L"D:P(A;;FA;;;OW)(A;;GA;;;WD)", L"D:P(A;;FA;;;OW)(A;;FR;;;WD)"},
         NarrowCase{"WritingWithoutReadingGoes", L"D:P(A;;FA;;;OW)(A;;FW;;;WD)", L"D:P(A;;FA;;;OW)"},
         NarrowCase{"DenialsAndReadingStay", L"D:P(D;;FA;;;AN)(A;;FA;;;OW)(A;;FR;;;WD)",
@@ -128,5 +164,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"EveryoneMayAddFiles", L"D:P(A;;FA;;;OW)(A;;0x1201bf;;;WD)", true},
                       FolderCase{"EveryoneMayRead", L"D:P(A;;FA;;;OW)(A;;0x1200a9;;;WD)", false}),
     [](const auto& Info) { return std::string(Info.param.Case); });
+
+// While its name is held, an entry cannot be renamed, deleted or replaced by
+// another under its name; afterwards it can.
+TEST(WindowsFiles, AHeldNameCannotBeTakenAway) {
+    const TempDir Dir;
+    const std::string Name = Dir.File("link+3D.dxf");
+    const std::string Other = Dir.File("other.dxf");
+    WriteBytes(Name, "the link's stand-in");
+    WriteBytes(Other, "a neighbour's file");
+    const std::wstring Path(Name.begin(), Name.end());
+    const std::wstring OtherPath(Other.begin(), Other.end());
+    const std::wstring Away = Path + L".away";
+    {
+        const Handle Held = HoldName(Path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        ASSERT_TRUE(Held);
+        EXPECT_FALSE(::MoveFileExW(Path.c_str(), Away.c_str(), 0));
+        EXPECT_EQ(::GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
+        EXPECT_FALSE(::MoveFileExW(OtherPath.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING));
+        EXPECT_FALSE(::DeleteFileW(Path.c_str()));
+        EXPECT_EQ(::GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
+        EXPECT_EQ(ReadBytes(Name), "the link's stand-in");
+    }
+    EXPECT_TRUE(::MoveFileExW(Path.c_str(), Away.c_str(), 0));
+}
 
 } // namespace

@@ -145,8 +145,10 @@ EntryOutcome OpenEntry(const std::wstring& Path, DWORD Access, DWORD Share, File
         // What was opened is named by the system, or not opened at all: a
         // save must never take the link's own name for its target's.
         Entry.Path = FinalPath(Entry.File.get());
-        if (Entry.Path.empty())
-            return {::GetLastError(), false};
+        if (Entry.Path.empty()) {
+            const DWORD Error = ::GetLastError();
+            return {Error != ERROR_SUCCESS ? Error : ERROR_PATH_NOT_FOUND, false};
+        }
     }
 
     BY_HANDLE_FILE_INFORMATION Info{};

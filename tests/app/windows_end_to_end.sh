@@ -42,7 +42,18 @@ red_pixels() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$1")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/box.png"
-  convert "$work/box.png" -fx '(r>0.6 && g<0.3 && b<0.3) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info:
+  # Counted from the colour histogram: ImageMagick 7's -fx also prints a
+  # word of its own.
+  convert "$work/box.png" -depth 8 -format %c histogram:info:- |
+    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p' | {
+      local total=0 count hex
+      while read -r count hex; do
+        if (( 16#${hex:0:2} > 153 && 16#${hex:2:2} < 77 && 16#${hex:4:2} < 77 )); then
+          total=$((total + count))
+        fi
+      done
+      echo "$total"
+    }
 }
 
 # Displays of its own range: the Linux window tests and the accessibility test take theirs below 400.

@@ -36,6 +36,11 @@ fail() {
 window_shown() { xdotool search --onlyvisible --name "$1"; }
 window_gone() { ! xdotool search --onlyvisible --name "$1"; }
 ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+# The colours of a picture as "RRGGBB count" lines, from its histogram.
+colours_of() {
+  convert "$1" -depth 8 -format %c histogram:info:- |
+    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\2 \1/p'
+}
 # Red pixels in a window: Wine's stop icon is a red disc, the only red that
 # a box of the program shows.
 red_pixels() {
@@ -44,23 +49,18 @@ red_pixels() {
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/box.png"
   # Counted from the colour histogram: ImageMagick 7's -fx also prints a
   # word of its own.
-  convert "$work/box.png" -depth 8 -format %c histogram:info:- |
-    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p' | {
-      local total=0 count hex
-      while read -r count hex; do
-        if (( 16#${hex:0:2} > 153 && 16#${hex:2:2} < 77 && 16#${hex:4:2} < 77 )); then
-          total=$((total + count))
-        fi
-      done
-      echo "$total"
-    }
+  colours_of "$work/box.png" | {
+    local total=0 hex count
+    while read -r hex count; do
+      if (( 16#${hex:0:2} > 153 && 16#${hex:2:2} < 77 && 16#${hex:4:2} < 77 )); then
+        total=$((total + count))
+      fi
+    done
+    echo "$total"
+  }
 }
 
-# Displays of its own range: the Linux window tests and the accessibility test take theirs below 400.
-start_xvfb 400 499
-trap 'cleanup; "$(dirname "$wine")/wineserver" -k 2> /dev/null || wineserver -k 2> /dev/null || true' EXIT
-mkdir -p "$WINEPREFIX"
-[ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i > "$artifacts/wineboot.log" 2>&1
+start_wine_desktop "$wine"
 title="$(basename "$quellor")"; title="${title%%.*}"
 
 # Starts the program and waits for its window; a click in the edit box (at
@@ -107,8 +107,7 @@ gauge_colours() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$window")"
   import -window root -crop "457x25+$((X + 80))+$((Y + 40))" +repage "$work/gauge.png"
-  convert "$work/gauge.png" -format %c histogram:info:- |
-    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-F]\{6\}\).*/\2 \1/p'
+  colours_of "$work/gauge.png"
 }
 count_of() { awk -v Colour="$1" '$1 == Colour { print $2 }' <<< "$2" | grep . || echo 0; }
 # Confirms the completion box and waits for the program to end.

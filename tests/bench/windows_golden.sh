@@ -16,10 +16,7 @@ mkdir -p "$artifacts"
 work="$(mktemp -d)"
 
 source "$(dirname "$0")/../support/x11.sh"
-start_xvfb 400 499
-trap 'cleanup; "$(dirname "$wine")/wineserver" -k 2> /dev/null || wineserver -k 2> /dev/null || true' EXIT
-mkdir -p "$WINEPREFIX"
-[ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i > "$artifacts/wineboot.log" 2>&1
+start_wine_desktop "$wine"
 
 status=0 pairs=0
 for golden in "$data"/*.dxf; do

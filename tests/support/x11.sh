@@ -42,3 +42,15 @@ start_xvfb() {
 # A Windows path of a file here, for a program under Wine, which shows the
 # root of the file system as Z:.
 windows_path() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
+
+# Wine's desktop for the Windows program's tests: an X server of their own
+# range (the Linux window tests and the accessibility test take theirs below
+# 400), the prefix in WINEPREFIX made on its first use, and the prefix's Wine
+# server stopped with the test. $1 is the wine program.
+start_wine_desktop() {
+  start_xvfb 400 499
+  wine_program="$1"
+  trap 'cleanup; "$(dirname "$wine_program")/wineserver" -k 2> /dev/null || wineserver -k 2> /dev/null || true' EXIT
+  mkdir -p "$WINEPREFIX"
+  [ -f "$WINEPREFIX/system.reg" ] || "$wine_program" wineboot -i > "$artifacts/wineboot.log" 2>&1
+}

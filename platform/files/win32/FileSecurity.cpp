@@ -50,6 +50,13 @@ bool IsTrusted(PSID Sid) {
            IsWellKnown(Sid, WinCreatorOwnerSid) || IsWellKnown(Sid, WinCreatorOwnerRightsSid);
 }
 
+// Whether Owner may be a file's or folder's owner that the user trusts: one
+// of the trusted, but not a placeholder, which names no owner of its own.
+bool IsTrustedOwner(PSID Owner) {
+    return IsTrusted(Owner) && !IsWellKnown(Owner, WinCreatorOwnerSid) &&
+           !IsWellKnown(Owner, WinCreatorOwnerRightsSid);
+}
+
 } // namespace
 
 DWORD ReadSecurity(HANDLE File, std::string& Security) {
@@ -243,8 +250,7 @@ bool OthersMayWrite(HANDLE Folder) {
     const LocalMemory Held(Descriptor);
     // The owner may always change the DACL: a colleague's folder is shared
     // whatever it grants today.
-    if (!Owner || !IsTrusted(Owner) || IsWellKnown(Owner, WinCreatorOwnerSid) ||
-        IsWellKnown(Owner, WinCreatorOwnerRightsSid))
+    if (!Owner || !IsTrustedOwner(Owner))
         return true;
     return GrantsOthers(Dacl, FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
                                   WRITE_DAC | WRITE_OWNER | GENERIC_WRITE);
@@ -291,8 +297,5 @@ bool OwnedBySystem(HANDLE Entry) {
 }
 
 bool OwnedByUserOrSystem(HANDLE Entry) {
-    return OwnerIs(Entry, [](PSID Owner) {
-        return IsTrusted(Owner) && !IsWellKnown(Owner, WinCreatorOwnerSid) &&
-               !IsWellKnown(Owner, WinCreatorOwnerRightsSid);
-    });
+    return OwnerIs(Entry, IsTrustedOwner);
 }

@@ -59,15 +59,16 @@ void RemoveStaleHiddenFiles(const std::wstring& Folder) {
         const ULONGLONG Now = ::GetTickCount64();
         return static_cast<DWORD>(Now < Deadline ? Deadline - Now : 0);
     };
-    constexpr DWORD NotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                               FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY;
-    const auto Removable = [](const BY_HANDLE_FILE_INFORMATION& Info) {
-        return (Info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) &&
-               !(Info.dwFileAttributes & NotAFile) && Stale(Info.ftLastWriteTime);
+    // A hidden plain file, last written long enough ago: as the listing
+    // shows it, then as its handle does.
+    const auto Removable = [](DWORD Attributes, const FILETIME& Written) {
+        constexpr DWORD NotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                   FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY;
+        return (Attributes & FILE_ATTRIBUTE_HIDDEN) && !(Attributes & NotAFile) && Stale(Written);
     };
     do {
-        if (!IsHiddenName(Entry.cFileName) || !(Entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) ||
-            (Entry.dwFileAttributes & NotAFile) || !Stale(Entry.ftLastWriteTime))
+        if (!IsHiddenName(Entry.cFileName) ||
+            !Removable(Entry.dwFileAttributes, Entry.ftLastWriteTime))
             continue;
         if (Left() == 0)
             break;
@@ -81,7 +82,8 @@ void RemoveStaleHiddenFiles(const std::wstring& Folder) {
             OpenExisting(Path, READ_CONTROL, AnyOpen, FILE_FLAG_OPEN_REPARSE_POINT, Left());
         BY_HANDLE_FILE_INFORMATION Info{};
         if (!Judged || !::GetFileInformationByHandle(Judged.get(), &Info) ||
-            Info.nNumberOfLinks != 1 || !Removable(Info) || !OwnedByUser(Judged.get()))
+            Info.nNumberOfLinks != 1 || !Removable(Info.dwFileAttributes, Info.ftLastWriteTime) ||
+            !OwnedByUser(Judged.get()))
             continue;
         const Handle File = OpenExisting(Path, DELETE, 0, FILE_FLAG_OPEN_REPARSE_POINT, Left());
         if (!File || !SameFile(File.get(), Judged.get()))

@@ -17,11 +17,24 @@
 # --keep is given. Needs root and the network to the Debian archive; takes
 # about an hour for each release on a 2-core machine.
 #
-# usage: prove-fresh-debian.sh [--keep] 12|13|bookworm|trixie
+# --with PACKAGE installs a Debian package into the root before anything else
+# runs, as a user's machine may have it: fonts-liberation2, which most
+# desktops have, changes which fonts Wine finds. It may be given more than
+# once.
+#
+# usage: prove-fresh-debian.sh [--keep] [--with PACKAGE]... 12|13|bookworm|trixie
 set -euo pipefail
 checkout="$(cd "$(dirname "$0")/.." && pwd)"
-keep=""
-[ "${1:-}" = "--keep" ] && { keep=yes; shift; }
+keep="" extra_packages=()
+while true; do
+  case "${1:-}" in
+    --keep) keep=yes; shift ;;
+    --with)
+      [[ "${2:-}" =~ ^[a-z0-9][a-z0-9.+-]+$ ]] || { echo "$0: --with needs the name of a Debian package" >&2; exit 2; }
+      extra_packages+=("$2"); shift 2 ;;
+    *) break ;;
+  esac
+done
 case "${1:-}" in
   12|bookworm) release=bookworm number=12 tmpfs_tmp="" ;;
   13|trixie) release=trixie number=13 tmpfs_tmp=yes ;;
@@ -128,6 +141,13 @@ until_window() {
   job_pgid=""
   [ -n "$shown" ]
 }
+
+if [ ${#extra_packages[@]} -gt 0 ]; then
+  say "Installing ${extra_packages[*]} into the root (log: $logs/with.log)"
+  in_root "$logs/with.log" "apt-get update && apt-get install -y --no-install-recommends ${extra_packages[*]}" \
+    || { tail -30 "$logs/with.log"; exit 1; }
+  result "installed beforehand: ${extra_packages[*]}"
+fi
 
 say "bash scripts/run.sh, with the X server :$display (log: $logs/run.log)"
 if until_window "$logs/run.log" "bash scripts/run.sh" 3600 "$logs/run-window.png"; then

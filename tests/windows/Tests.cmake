@@ -15,6 +15,8 @@ quellor_platform_test(widgets/win32 WideText quellor_widgets)
 
 # The file layer on Windows, as far as Wine answers for it.
 quellor_platform_test(files/win32 WindowsFiles quellor_files)
+target_include_directories(platform_WindowsFiles_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/files/win32
+                                                              ${PROJECT_SOURCE_DIR}/platform/files/common)
 # Its judgement of rights, from its own header.
 quellor_platform_test(files/win32 FileSecurity quellor_files)
 target_include_directories(platform_FileSecurity_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/files/win32)

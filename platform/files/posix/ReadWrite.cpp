@@ -1,5 +1,7 @@
 #include "ReadWrite.h"
 
+#include "WriteWhole.h"
+
 #include <cerrno>
 
 #include <unistd.h>
@@ -20,16 +22,15 @@ int ReadAll(int Fd, char* Bytes, std::size_t Size, std::size_t& Got) {
 }
 
 int WriteAll(int Fd, const char* Bytes, std::size_t Size, std::size_t& Written) {
-    Written = 0;
-    while (Written < Size) {
-        const ssize_t Wrote = ::write(Fd, Bytes + Written, Size - Written);
-        if (Wrote < 0 && errno == EINTR)
-            continue;
-        if (Wrote < 0)
-            return errno;
-        if (Wrote == 0)
-            return EIO;
-        Written += static_cast<std::size_t>(Wrote);
-    }
-    return 0;
+    return WriteWhole(Bytes, Size, Written, 0, EIO,
+                      [Fd](const char* Some, std::size_t Count, std::size_t& Wrote) {
+                          ssize_t Result;
+                          do
+                              Result = ::write(Fd, Some, Count);
+                          while (Result < 0 && errno == EINTR);
+                          if (Result < 0)
+                              return errno;
+                          Wrote = static_cast<std::size_t>(Result);
+                          return 0;
+                      });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <aclapi.h>
+#include <sddl.h>
 
 namespace {
 
@@ -298,4 +299,13 @@ bool OwnedBySystem(HANDLE Entry) {
 
 bool OwnedByUserOrSystem(HANDLE Entry) {
     return OwnerIs(Entry, IsTrustedOwner);
+}
+
+std::string UserSidText() {
+    const auto& User = UserSid();
+    char* Text = nullptr;
+    if (User.empty() || !::ConvertSidToStringSidA(const_cast<unsigned char*>(User.data()), &Text))
+        return {};
+    const LocalMemory Held(Text);
+    return Text;
 }

@@ -56,3 +56,7 @@ bool OwnedByUserOrSystem(HANDLE Entry);
 // Whether the file behind Entry (opened with READ_CONTROL) belongs to the
 // user that the program runs as.
 bool OwnedByUser(HANDLE Entry);
+
+// The SID of the user that the program runs as, as text ("S-1-5-21-…"); empty
+// where the system does not tell it.
+std::string UserSidText();

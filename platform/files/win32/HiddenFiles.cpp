@@ -6,22 +6,29 @@
 #include "OpenExisting.h"
 #include "WideNames.h"
 
-#include <random>
+#include <string>
 #include <string_view>
 
 #include <windows.h>
 
 namespace {
 
-constexpr std::wstring_view Prefix = L".quellor-unsaved-";
-constexpr std::wstring_view Letters =
-    L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr std::size_t RandomLength = 12;
+// The mark of origin carries the user's SID.
+const std::string& User() {
+    static const std::string Sid = UserSidText();
+    return Sid;
+}
 
-bool IsHiddenName(std::wstring_view Name) {
-    if (Name.size() != Prefix.size() + RandomLength || Name.substr(0, Prefix.size()) != Prefix)
-        return false;
-    return Name.substr(Prefix.size()).find_first_not_of(Letters) == std::wstring_view::npos;
+// Whether Name is a hidden name of the user's; names of other letters than
+// ASCII's never are.
+bool IsUsersHiddenName(std::wstring_view Name) {
+    std::string Narrow;
+    for (const wchar_t Letter : Name) {
+        if (Letter <= 0 || Letter >= 0x80)
+            return false;
+        Narrow += static_cast<char>(Letter);
+    }
+    return IsHiddenName(Narrow, User());
 }
 
 // Whether a file last written at Written is older than StaleMinutes.
@@ -39,11 +46,8 @@ bool Stale(const FILETIME& Written) {
 } // namespace
 
 std::wstring RandomHiddenName() {
-    static std::random_device Device;
-    std::wstring Name(Prefix);
-    for (std::size_t I = 0; I < RandomLength; ++I)
-        Name += Letters[Device() % Letters.size()];
-    return Name;
+    const std::string Name = RandomHiddenName(User());
+    return std::wstring(Name.begin(), Name.end());
 }
 
 void RemoveStaleHiddenFiles(const std::wstring& Folder) {
@@ -67,7 +71,7 @@ void RemoveStaleHiddenFiles(const std::wstring& Folder) {
         return (Attributes & FILE_ATTRIBUTE_HIDDEN) && !(Attributes & NotAFile) && Stale(Written);
     };
     do {
-        if (!IsHiddenName(Entry.cFileName) ||
+        if (!IsUsersHiddenName(Entry.cFileName) ||
             !Removable(Entry.dwFileAttributes, Entry.ftLastWriteTime))
             continue;
         if (Left() == 0)

@@ -9,6 +9,7 @@
 #include "OpenExisting.h"
 #include "WideNames.h"
 #include "WindowsErrors.h"
+#include "WriteWhole.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,8 +40,8 @@
 //   read-only attribute, rights that the user may not read, an owner or DACL
 //   that this user may not give, a folder the user may not write to) is
 //   written in place: opened sharing reading alone, locked whole (LockFileEx) against
-//   other saves, the room it needs beyond its own checked, then written from
-//   the start, cut to its new length and flushed.
+//   other saves, given the room it needs beyond its own (or that room
+//   checked), then written from the start, cut to its new length and flushed.
 // - In a folder that others may write to, a file that another user owns is
 //   replaced by a new drawing of the user's, with the folder's rights, and
 //   never written in place or copied: it may have been planted there.
@@ -82,10 +83,12 @@ DWORD RoomFor(const std::wstring& Folder, std::uint64_t Size) {
     return Available.QuadPart >= Size ? ERROR_SUCCESS : ERROR_DISK_FULL;
 }
 
-// Gives File the room of Size bytes before its first byte, or where the file
-// system cannot allocate ahead, checks the room that the disk reports.
-DWORD Reserve(HANDLE File, const std::wstring& Folder, std::uint64_t Size) {
-    if (Size == 0)
+// Gives File, which holds Size - Growth bytes, the room of Size bytes before
+// the first byte is written, or where the file system cannot allocate ahead,
+// checks the room that the disk reports for the Growth. The allocation only
+// grows a file: its bytes and its end stay as they are.
+DWORD Reserve(HANDLE File, const std::wstring& Folder, std::uint64_t Size, std::uint64_t Growth) {
+    if (Growth == 0)
         return ERROR_SUCCESS;
     FILE_ALLOCATION_INFO Allocation{};
     Allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(Size);
@@ -94,7 +97,7 @@ DWORD Reserve(HANDLE File, const std::wstring& Folder, std::uint64_t Size) {
     const DWORD Error = ::GetLastError();
     if (Error == ERROR_DISK_FULL || Error == ERROR_HANDLE_DISK_FULL)
         return ERROR_DISK_FULL;
-    return RoomFor(Folder, Size);
+    return RoomFor(Folder, Growth);
 }
 
 } // namespace
@@ -234,14 +237,14 @@ bool OutputFile::Save::OpenNew(Way Chosen, const std::string& Security, bool Wit
             return false;
         }
     }
-    if (const DWORD Error = Reserve(file_.get(), folder_, Size))
+    if (const DWORD Error = Reserve(file_.get(), folder_, Size, Size))
         Fail(Error);
     return true;
 }
 
 // Opens the old file itself for writing, if it is still the file that was
-// judged, locks it whole and checks the room for what it grows by. Nothing of
-// it changes before Write.
+// judged, locks it whole and gives it the room for what it grows by. Nothing
+// of its bytes changes before Write.
 void OutputFile::Save::OpenInPlace(const FileEntry& Old, std::uint64_t Size) {
     way_ = Way::InPlace;
     file_ = OpenExisting(path_, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, 0);
@@ -257,20 +260,25 @@ void OutputFile::Save::OpenInPlace(const FileEntry& Old, std::uint64_t Size) {
         Fail(::GetLastError() == ERROR_LOCK_VIOLATION ? std::string(LockedByAnother)
                                                       : WindowsErrorText(::GetLastError()));
     if (Size > Old.Size)
-        if (const DWORD Error = RoomFor(folder_, Size - Old.Size))
+        if (const DWORD Error = Reserve(file_.get(), folder_, Size, Size - Old.Size))
             Fail(Error);
 }
 
 void OutputFile::Save::Write(const char* Data, std::size_t Size) {
-    while (Size > 0) {
-        const DWORD Piece = static_cast<DWORD>(std::min<std::size_t>(Size, 1u << 30));
-        DWORD Written = 0;
-        if (!::WriteFile(file_.get(), Data, Piece, &Written, nullptr))
-            FailWriting(::GetLastError());
-        Data += Written;
-        Size -= Written;
-        written_ += Written;
-    }
+    std::size_t Written = 0;
+    const DWORD Error =
+        WriteWhole(Data, Size, Written, DWORD{ERROR_SUCCESS}, DWORD{ERROR_WRITE_FAULT},
+                   [this](const char* Some, std::size_t Count, std::size_t& Wrote) {
+                       const DWORD Piece =
+                           static_cast<DWORD>(std::min<std::size_t>(Count, 1u << 30));
+                       DWORD Took = 0;
+                       const bool Done = ::WriteFile(file_.get(), Some, Piece, &Took, nullptr);
+                       Wrote = Took;
+                       return Done ? DWORD{ERROR_SUCCESS} : ::GetLastError();
+                   });
+    written_ += Written;
+    if (Error != ERROR_SUCCESS)
+        FailWriting(Error);
 }
 
 void OutputFile::Save::Commit() {

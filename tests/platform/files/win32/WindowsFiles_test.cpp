@@ -7,11 +7,13 @@
 #include "Exceptions.h"
 #include "FileNames.h"
 #include "Files.h"
+#include "HiddenFiles.h"
 #include "OutputFile.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -356,18 +358,35 @@ void MakeHidden(const std::string& Name, int Minutes) {
     ASSERT_TRUE(::SetFileAttributesW(Wide(Name).c_str(), FILE_ATTRIBUTE_HIDDEN));
 }
 
+// A hidden name of the user's, as the save makes them.
+std::string UsersHiddenName() {
+    const std::wstring Name = RandomHiddenName();
+    return std::string(Name.begin(), Name.end());
+}
+
 // A save removes the hidden files that saves killed at the wrong moment left,
-// once they are old enough that no save still writes them, and nothing else.
+// once they are old enough that no save still writes them, and nothing else:
+// no file is removed for its name alone, only for the mark of a save of the
+// user's in it.
 TEST(WindowsFiles, ASaveRemovesOnlyTheStaleHiddenFilesOfKilledSaves) {
     const TempDir Dir;
-    MakeHidden(Dir.File(".quellor-unsaved-abcdefGHIJ12"), 10);
-    MakeHidden(Dir.File(".quellor-unsaved-youngYOUNG1"), 1);
-    MakeHidden(Dir.File(".quellor-unsaved-not-a-save-1"), 10);
-    MakeHidden(Dir.File(".quellor-config"), 10);
+    const std::string Stale = UsersHiddenName();
+    MakeHidden(Dir.File(Stale), 10);
+    std::vector<std::string> Kept = {"part+3D.dxf"};
+    const auto Keep = [&](const std::string& Name, int Minutes) {
+        MakeHidden(Dir.File(Name), Minutes);
+        Kept.push_back(Name);
+    };
+    Keep(UsersHiddenName(), 1);             // another save may still write it
+    std::string Forged = UsersHiddenName(); // the shape, with another mark
+    Forged.back() = Forged.back() == '0' ? '1' : '0';
+    Keep(Forged, 10);
+    Keep(RandomHiddenName("S-1-5-21-1-2-3-1001"), 10); // another user's save's
+    Keep(".quellor-unsaved-abcdefGHIJ12", 10);
+    Keep(".quellor-config", 10);
+    std::sort(Kept.begin(), Kept.end());
     ASSERT_EQ(Save(Dir.File("part+3D.dxf")), "saved");
-    EXPECT_EQ(Dir.Entries(),
-              (std::vector<std::string>{".quellor-config", ".quellor-unsaved-not-a-save-1",
-                                        ".quellor-unsaved-youngYOUNG1", "part+3D.dxf"}));
+    EXPECT_EQ(Dir.Entries(), Kept);
 }
 
 // The folder of this test program, where quellor-file-check is built too.

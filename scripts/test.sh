@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Quellor 3D and runs every test: the test suite, the same suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzzer for a
-# bounded time, the suite of the arm64 build under user-mode emulation, and
-# the suite of the Windows build under Wine.
+# bounded time, the suite of the arm64 build under user-mode emulation, the
+# suite of the Windows build under Wine, and two builds of the packages that
+# must be the same byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh run test arm64 windows windowsapp
@@ -41,3 +42,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wineserver -p >/dev/null 2>&1
 env -u DISPLAY wineboot -i >/dev/null 2>&1
 ctest --preset windows
+
+# Last, two clean builds of the packages in two new folders, which must make
+# the same files byte for byte.
+bash tests/packaging/reproducible.sh

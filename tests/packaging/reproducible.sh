@@ -85,9 +85,10 @@ while read -r file; do
     echo "ok: $file is the same in both builds"
   else
     echo "FAIL: $file differs between the builds:"
-    # A report a few screens long: enough to see where the files part.
-    diffoscope --no-progress --max-diff-block-lines 40 --max-page-diff-block-lines 40 \
-      --max-text-report-size 60000 --text - "$first/$file" "$second/$file" || true
+    # The report's first screens show where the files part (a binary
+    # diffoscope cannot open, such as the installer, it shows as a hex dump
+    # of thousands of lines); with a WORK_DIR, both builds stay for more.
+    diffoscope --no-progress --text - "$first/$file" "$second/$file" | head -n 150 || true
     differences=$((differences + 1))
   fi
 done < "$first.files"

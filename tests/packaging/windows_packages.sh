@@ -10,6 +10,8 @@ set -euo pipefail
 wine="$1" quellor="$2" zip="$3" setup="$4" objdump="$5"
 export WINEDEBUG="${WINEDEBUG:--all}"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A command that fails outside a check names itself.
+trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 wait_for() {
   local deadline=$((SECONDS + $1)); shift
   until "$@"; do

@@ -8,6 +8,7 @@
 #include "PathWalk.h"
 #include "ProgramFolders.h"
 #include "ReadWrite.h"
+#include "Reasons.h"
 
 #include <cerrno>
 #include <chrono>
@@ -172,12 +173,6 @@ bool LeaseKept(int Fd) {
     return ::fcntl(Fd, F_GETLEASE) == F_RDLCK;
 }
 
-const char* const OpenForWriting = "The file is open for writing in another program";
-const char* const BeingWritten = "The file is being written by another program";
-const char* const Changed = "The file changed while it was read";
-// An open of a file under another program's write lease, without waiting.
-const char* const InUse = "The file is in use by another program";
-
 // The file that FileName names, opened for reading once every link on the
 // way and the file itself are judged; EFOpenError when it may not be read.
 // Folders receives the folders that the name led through.
@@ -196,14 +191,14 @@ FileDescriptor OpenJudged(const std::string& FileName, std::vector<FolderOnTheWa
     if (S_ISDIR(Path.Status.st_mode))
         throw Refuse(SystemErrorText(EISDIR));
     if (!S_ISREG(Path.Status.st_mode) || IsKernelInterface(Path.Entry.get()))
-        throw Refuse("Not a regular file");
+        throw Refuse(Reasons::NotRegular);
 
     // The file that was judged, whatever its name leads to by now. O_NONBLOCK
     // keeps open() from waiting, should it ever meet a FIFO or a lease.
     FileDescriptor File(::open(DescriptorPath(Path.Entry.get()).c_str(),
                                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!File && errno == EWOULDBLOCK)
-        throw Refuse(InUse);
+        throw Refuse(Reasons::InUse);
     if (!File)
         throw Refuse(SystemErrorText(errno));
     return File;
@@ -250,12 +245,12 @@ std::size_t ReadFileBytes(const std::string& FileName,
         std::this_thread::sleep_for(Left);
         const Look Settled = LookAt(Fd);
         if (Written(Settled))
-            throw Refuse(BeingWritten);
+            throw Refuse(Reasons::BeingWritten);
         ReadTwice = ChangeTimeMoved(Settled);
     }
     Lease Taken = ReadTwice ? Lease::None : TakeReadLease(Fd);
     if (Taken == Lease::OpenForWriting)
-        throw Refuse(OpenForWriting);
+        throw Refuse(Reasons::OpenForWriting);
 
     // The read asks for one byte more than the file held when it was opened:
     // a file that another process is still writing ends the read there
@@ -264,10 +259,10 @@ std::size_t ReadFileBytes(const std::string& FileName,
     char* const Bytes = Storage(Size + 1);
     const std::size_t Have = ReadWhole(Fd, Bytes, Size + 1);
     if (Taken == Lease::Held && !LeaseKept(Fd))
-        throw Refuse(OpenForWriting);
+        throw Refuse(Reasons::OpenForWriting);
     const Look After = LookAt(Fd);
     if (Have != Size || Written(After))
-        throw Refuse(Changed);
+        throw Refuse(Reasons::Changed);
     // The change time moves also when the file gains or loses a name, as the
     // program that another renames over does. A lease kept to the end shows
     // that nothing wrote meanwhile; without one, the bytes are read twice.
@@ -275,13 +270,13 @@ std::size_t ReadFileBytes(const std::string& FileName,
         std::this_thread::sleep_for(QuietTime);
         Taken = TakeReadLease(Fd);
         if (Taken == Lease::OpenForWriting)
-            throw Refuse(OpenForWriting);
+            throw Refuse(Reasons::OpenForWriting);
         if (!ReadsTheSame(Fd, Bytes, Have))
-            throw Refuse(Changed);
+            throw Refuse(Reasons::Changed);
         if (Taken == Lease::Held && !LeaseKept(Fd))
-            throw Refuse(OpenForWriting);
+            throw Refuse(Reasons::OpenForWriting);
         if (Written(LookAt(Fd)))
-            throw Refuse(Changed);
+            throw Refuse(Reasons::Changed);
     }
     RememberProgramFolders(std::move(Folders));
     return Have;

@@ -9,6 +9,7 @@
 #include "PathWalk.h"
 #include "ProgramFolders.h"
 #include "ReadWrite.h"
+#include "Reasons.h"
 #include "SharedFolders.h"
 
 #include <algorithm>
@@ -39,24 +40,6 @@ bool NoRightToWrite(int Error) {
 }
 
 constexpr int Attempts = 100;
-
-const char* const LockedByAnother = "The file is locked by another program";
-// An open of a file under another program's lease, without waiting for it.
-const char* const InUse = "The file is in use by another program";
-// The drawing's folder is no longer the one that its name led to when the
-// program was loaded (ProgramFolders.h).
-const char* const FolderReplaced =
-    "The folder has been renamed or replaced since the program was opened";
-// What is true when the disk fails once the drawing has its name.
-const char* const SavedButNotKept =
-    "The drawing has been saved under its name, but the disk reported this error "
-    "while making it permanent";
-const char* const ReplacedButNotKept =
-    "The new drawing has replaced the old one, but the disk reported this error "
-    "while making it permanent";
-const char* const WrittenButNotKept =
-    "The new drawing has been written over the old one, but the disk reported this error "
-    "while closing it";
 
 // Locks the whole file for writing until its open file description is closed;
 // the errno value on failure, EAGAIN or EACCES when another holds a lock.
@@ -217,13 +200,13 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
         const std::string FolderText = FileName.substr(0, Slash);
         for (const FolderOnTheWay& Each : Folders)
             if (Each.Text == FolderText && !SameFolderAsProgram(Each))
-                Fail(FolderReplaced);
+                Fail(Reasons::FolderReplaced);
     }
     folder_ = std::move(Target.Folder);
     name_ = Target.Name;
 
     if (Target.Entry && (!S_ISREG(Target.Status.st_mode) || IsKernelInterface(Target.Entry.get())))
-        Fail("Not a regular file");
+        Fail(Reasons::NotRegular);
 
     RemoveStaleHiddenFiles(folder_.get());
     if (!Target.Entry)
@@ -297,7 +280,7 @@ bool OutputFile::Save::OpenReplacement(const Existing& Old, std::uint64_t Size) 
     }
     if (const int Error = TakeAttributes(Old.Entry, Old.Status, file_.get())) {
         if (Error == EWOULDBLOCK) // reading its inode flags would wait for a lease
-            Fail(InUse);
+            Fail(Reasons::InUse);
         if (!CannotBeTheSameFile(Error))
             Fail(Error);
         GiveUp();
@@ -331,7 +314,7 @@ void OutputFile::Save::OpenInPlace(const Existing& Old, const FileRights& Progra
     if (!file_) {
         const int Error = errno;
         if (Error == EWOULDBLOCK)
-            Fail(InUse);
+            Fail(Reasons::InUse);
         if (NoRightToWrite(Error) && Old.Status.st_uid != ::geteuid() && Replaceable) {
             OpenNew(Way::Replacement, Program, Size);
             return;
@@ -342,7 +325,7 @@ void OutputFile::Save::OpenInPlace(const Existing& Old, const FileRights& Progra
     if (::fcntl(file_.get(), F_SETFL, 0) != 0)
         Fail(errno);
     if (const int Error = LockWhole(file_.get()); Error == EAGAIN || Error == EACCES)
-        Fail(LockedByAnother);
+        Fail(Reasons::LockedByAnother);
     else if (Error != 0)
         Fail(Error);
     struct stat Status = {};
@@ -531,9 +514,9 @@ void OutputFile::Save::FailWriting(int Error) {
 // second fsync would report success all the same.
 void OutputFile::Save::FailAfterNaming(int Error) {
     file_.reset();
-    const char* What = way_ == Way::Replacement ? ReplacedButNotKept
-                       : way_ == Way::New       ? SavedButNotKept
-                                                : WrittenButNotKept;
+    const char* What = way_ == Way::Replacement ? Reasons::ReplacedButNotKept
+                       : way_ == Way::New       ? Reasons::SavedButNotKept
+                                                : Reasons::WrittenButNotKept;
     throw EWriteError(SystemErrorText(Error) + ". " + What);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "MountTrust.h"
+#include "Reasons.h"
 #include "SharedFolders.h"
 
 #include <algorithm>
@@ -178,9 +179,9 @@ int WalkPath(const std::string& FileName, PathEnd& End, WalkFor For,
 std::string WalkErrorText(int Error) {
     switch (Error) {
     case LinkLeavesItsMount:
-        return "The link leads out of its stick or share";
+        return Reasons::LinkLeavesItsMount;
     case SavedNameIsAMountsLink:
-        return "The drawing's name is a link on a stick or share";
+        return Reasons::SavedNameIsAMountsLink;
     default:
         return SystemErrorText(Error);
     }

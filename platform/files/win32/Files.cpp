@@ -5,6 +5,7 @@
 #include "FileNames.h"
 #include "FileRights.h"
 #include "FileSecurity.h"
+#include "Reasons.h"
 #include "WideNames.h"
 #include "WindowsErrors.h"
 
@@ -19,12 +20,6 @@
 // mapped for writing after closing its handle is the exception that share
 // modes cannot see: its size is checked after the read as on Linux.
 namespace {
-
-// A sharing violation: another program has the file open for writing, or
-// open without letting others read it.
-const char* const InUse = "The file is in use by another program";
-const char* const Changed = "The file changed while it was read";
-const char* const NotRegular = "Not a regular file";
 
 // Reads up to Size bytes from the file's current position, in pieces that
 // ReadFile takes; how many were read, or the error code in Error.
@@ -66,9 +61,11 @@ std::size_t ReadFileBytes(const std::string& FileName,
     const EntryOutcome Opened = OpenEntry(FullPath(WideText(FileName)), GENERIC_READ | READ_CONTROL,
                                           FILE_SHARE_READ, Entry);
     if (Opened.NotRegular)
-        throw Refuse(NotRegular);
+        throw Refuse(Reasons::NotRegular);
+    // A sharing violation: another program has the file open for writing, or
+    // open without letting others read it.
     if (Opened.Error == ERROR_SHARING_VIOLATION)
-        throw Refuse(InUse);
+        throw Refuse(Reasons::InUse);
     if (Opened.Error != ERROR_SUCCESS)
         throw Refuse(WindowsErrorText(Opened.Error));
     if (Rights)
@@ -87,6 +84,6 @@ std::size_t ReadFileBytes(const std::string& FileName,
     if (Error != ERROR_SUCCESS)
         throw EReadError(WindowsErrorText(Error));
     if (Have != Size || SizeOf(Entry.File.get()) != Size)
-        throw Refuse(Changed);
+        throw Refuse(Reasons::Changed);
     return Have;
 }

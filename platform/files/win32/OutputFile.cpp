@@ -7,6 +7,7 @@
 #include "Handle.h"
 #include "HiddenFiles.h"
 #include "OpenExisting.h"
+#include "Reasons.h"
 #include "WideNames.h"
 #include "WindowsErrors.h"
 #include "WriteWhole.h"
@@ -46,10 +47,6 @@
 //   replaced by a new drawing of the user's, with the folder's rights, and
 //   never written in place or copied: it may have been planted there.
 namespace {
-
-const char* const NotRegular = "Not a regular file";
-const char* const InUse = "The file is in use by another program";
-const char* const LockedByAnother = "The file is locked by another program";
 
 // Not in every MinGW-w64's headers: the class of SetFileInformationByHandle
 // that renames with flags, and its flags.
@@ -140,7 +137,7 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
         Fail(ERROR_PATH_NOT_FOUND);
     path_ = FullPath(WideText(FileName));
     if (path_.empty())
-        Fail(NotRegular);
+        Fail(Reasons::NotRegular);
 
     // The entry, opened for its status alone, every other program's opens
     // shared: the old drawing may be open in a viewer. A file whose rights the
@@ -153,7 +150,7 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
     if (!RightsReadable)
         Found = OpenEntry(path_, FILE_READ_ATTRIBUTES, AnyOpen, Old);
     if (Found.NotRegular)
-        Fail(NotRegular);
+        Fail(Reasons::NotRegular);
     if (Found.Error == ERROR_FILE_NOT_FOUND) {
         std::wstring Name;
         SplitPath(path_, folder_, Name);
@@ -249,15 +246,15 @@ void OutputFile::Save::OpenInPlace(const FileEntry& Old, std::uint64_t Size) {
     way_ = Way::InPlace;
     file_ = OpenExisting(path_, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, 0);
     if (!file_ && ::GetLastError() == ERROR_SHARING_VIOLATION)
-        Fail(InUse);
+        Fail(Reasons::InUse);
     if (!file_)
         Fail(::GetLastError());
     if (!SameFile(file_.get(), Old.File.get()))
-        Fail(InUse); // another program put another file under the name meanwhile
+        Fail(Reasons::InUse); // another program put another file under the name meanwhile
     OVERLAPPED Whole{};
     if (!::LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                       MAXDWORD, &Whole))
-        Fail(::GetLastError() == ERROR_LOCK_VIOLATION ? std::string(LockedByAnother)
+        Fail(::GetLastError() == ERROR_LOCK_VIOLATION ? std::string(Reasons::LockedByAnother)
                                                       : WindowsErrorText(::GetLastError()));
     if (Size > Old.Size)
         if (const DWORD Error = Reserve(file_.get(), folder_, Size, Size - Old.Size))
@@ -366,7 +363,7 @@ void OutputFile::Save::DeleteHidden() {
 
 void OutputFile::Save::Fail(DWORD Error) {
     if (Error == ERROR_SHARING_VIOLATION)
-        Fail(InUse);
+        Fail(Reasons::InUse);
     Fail(WindowsErrorText(Error));
 }
 

@@ -5,11 +5,16 @@
 #include "FileNames.h"
 #include "FileRights.h"
 #include "FileSecurity.h"
+#include "OpenExisting.h"
+#include "QuietTime.h"
 #include "Reasons.h"
 #include "WideNames.h"
 #include "WindowsErrors.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
 
 #include <windows.h>
 
@@ -18,8 +23,57 @@
 // writing already makes the open fail with a sharing violation, so that the
 // file cannot change while it is read. A file that another program keeps
 // mapped for writing after closing its handle is the exception that share
-// modes cannot see: its size is checked after the read as on Linux.
+// modes cannot see: its size and times are checked after the read as on
+// Linux.
+//
+// A writer may also rest between two of its writes with the file closed. A
+// program changed within the quiet time (QuietTime.h) is therefore read only
+// once it has stood unchanged until the quiet time has passed since its last
+// change. During the wait the program is held only by a handle that asks for
+// none of its data and shares everything, so that the writer may open it
+// again and go on: what it writes moves the size or the times, and the load
+// is refused.
 namespace {
+
+constexpr DWORD AnyOpen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::uint64_t Ticks(const LARGE_INTEGER& Time) {
+    return static_cast<std::uint64_t>(Time.QuadPart);
+}
+
+// What the load compares between two looks at an open file: its size, the
+// time of its last write and the time of its last change (a write, new
+// attributes or a new name), in the system's ticks of 100 ns.
+struct Look {
+    std::uint64_t Size = 0;
+    std::uint64_t Written = 0;
+    std::uint64_t Changed = 0;
+
+    std::uint64_t LastChange() const { return std::max(Written, Changed); }
+    bool operator==(const Look&) const = default;
+};
+
+Look LookAt(HANDLE File) {
+    FILE_BASIC_INFO Basic{};
+    FILE_STANDARD_INFO Standard{};
+    if (!::GetFileInformationByHandleEx(File, FileBasicInfo, &Basic, sizeof Basic) ||
+        !::GetFileInformationByHandleEx(File, FileStandardInfo, &Standard, sizeof Standard))
+        throw EReadError(WindowsErrorText(::GetLastError()));
+    return {static_cast<std::uint64_t>(Standard.EndOfFile.QuadPart), Ticks(Basic.LastWriteTime),
+            Ticks(Basic.ChangeTime)};
+}
+
+// How long a file last changed at LastChange is still within its quiet time;
+// a time ahead of the clock waits one full quiet time.
+std::chrono::nanoseconds QuietLeft(std::uint64_t LastChange) {
+    FILETIME Clock;
+    ::GetSystemTimeAsFileTime(&Clock);
+    const std::uint64_t Now = (std::uint64_t{Clock.dwHighDateTime} << 32) | Clock.dwLowDateTime;
+    if (Now < LastChange)
+        return QuietTime;
+    const std::chrono::nanoseconds Since((Now - LastChange) * 100);
+    return Since < QuietTime ? QuietTime - Since : std::chrono::nanoseconds::zero();
+}
 
 // Reads up to Size bytes from the file's current position, in pieces that
 // ReadFile takes; how many were read, or the error code in Error.
@@ -38,13 +92,6 @@ std::size_t ReadUpTo(HANDLE File, char* Bytes, std::size_t Size, DWORD& Error) {
         Got += Read;
     }
     return Got;
-}
-
-std::uint64_t SizeOf(HANDLE File) {
-    LARGE_INTEGER Size{};
-    if (!::GetFileSizeEx(File, &Size))
-        throw EReadError(WindowsErrorText(::GetLastError()));
-    return static_cast<std::uint64_t>(Size.QuadPart);
 }
 
 } // namespace
@@ -72,9 +119,32 @@ std::size_t ReadFileBytes(const std::string& FileName,
         if (const DWORD Error = ReadSecurity(Entry.File.get(), Rights->Security))
             throw Refuse(WindowsErrorText(Error));
 
+    // A program changed within the quiet time waits for the rest of it, held
+    // by a handle that keeps no writer out, and is opened for its data again
+    // once it has stood unchanged: the same file, or the load is refused.
+    const Look Before = LookAt(Entry.File.get());
+    if (const std::chrono::nanoseconds Left = QuietLeft(Before.LastChange()); Left.count() > 0) {
+        const Handle Watched =
+            OpenExisting(Entry.Path, FILE_READ_ATTRIBUTES, AnyOpen, FILE_FLAG_OPEN_REPARSE_POINT);
+        if (!Watched || !SameFile(Watched.get(), Entry.File.get()))
+            throw Refuse(Reasons::BeingWritten);
+        Entry.File.reset();
+        std::this_thread::sleep_for(Left);
+        if (!(LookAt(Watched.get()) == Before))
+            throw Refuse(Reasons::BeingWritten);
+        Entry.File =
+            OpenExisting(Entry.Path, GENERIC_READ, FILE_SHARE_READ, FILE_FLAG_OPEN_REPARSE_POINT);
+        if (!Entry.File && ::GetLastError() == ERROR_SHARING_VIOLATION)
+            throw Refuse(Reasons::InUse);
+        if (!Entry.File)
+            throw Refuse(WindowsErrorText(::GetLastError()));
+        if (!SameFile(Watched.get(), Entry.File.get()) || !(LookAt(Entry.File.get()) == Before))
+            throw Refuse(Reasons::BeingWritten);
+    }
+
     // The read asks for one byte more than the file held when it was opened,
     // so that a file that grows meanwhile is seen to.
-    const std::uint64_t Size = SizeOf(Entry.File.get());
+    const std::uint64_t Size = Before.Size;
     if (Size >= SIZE_MAX)
         throw Refuse(WindowsErrorText(ERROR_NOT_ENOUGH_MEMORY));
     char* const Bytes = Storage(static_cast<std::size_t>(Size) + 1);
@@ -83,7 +153,7 @@ std::size_t ReadFileBytes(const std::string& FileName,
         ReadUpTo(Entry.File.get(), Bytes, static_cast<std::size_t>(Size) + 1, Error);
     if (Error != ERROR_SUCCESS)
         throw EReadError(WindowsErrorText(Error));
-    if (Have != Size || SizeOf(Entry.File.get()) != Size)
+    if (Have != Size || !(LookAt(Entry.File.get()) == Before))
         throw Refuse(Reasons::Changed);
     return Have;
 }

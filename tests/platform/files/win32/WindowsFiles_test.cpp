@@ -14,7 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -260,6 +264,95 @@ TEST(WindowsFiles, TheLoadRefusesAFileOpenForWritingElsewhere) {
     ASSERT_NE(Reader.get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(Load(Program), "G0X1\r\n");
 }
+
+// A version of a program that a writer writes, every line of it numbered
+// with the version: a load that mixes two versions shows it.
+std::string Version(int Number) {
+    std::string Program;
+    for (int Line = 0; Line < 2000; ++Line)
+        Program += "N" + std::to_string(Line) + " G1 X" + std::to_string(Number) + " Y1\r\n";
+    return Program;
+}
+
+bool IsAWholeVersion(const std::string& Bytes) {
+    const std::size_t X = Bytes.find(" X");
+    return X != std::string::npos && Bytes == Version(std::atoi(Bytes.c_str() + X + 2));
+}
+
+// Writes Bytes to the program, from its start (Start) or at its end, as a
+// writer does that opens the file for each piece and shares nothing while it
+// writes: an open that the load's own handle refuses for a moment is tried
+// again.
+void WritePiece(const std::string& Program, const std::string& Bytes, bool Start) {
+    HANDLE File = INVALID_HANDLE_VALUE;
+    while ((File = ::CreateFileW(Wide(Program).c_str(), Start ? GENERIC_WRITE : FILE_APPEND_DATA, 0,
+                                 nullptr, Start ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr)) ==
+               INVALID_HANDLE_VALUE &&
+           ::GetLastError() == ERROR_SHARING_VIOLATION)
+        ::Sleep(1);
+    ASSERT_NE(File, INVALID_HANDLE_VALUE) << ::GetLastError();
+    DWORD Written = 0;
+    EXPECT_TRUE(
+        ::WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr));
+    ::CloseHandle(File);
+}
+
+struct RestCase {
+    const char* Case;
+    DWORD RestMilliseconds;
+};
+
+class RestingWriter : public ::testing::TestWithParam<RestCase> {};
+
+// A writer that closes the program between the two halves of each version and
+// rests before it goes on, for less than the quiet time, is never seen by a
+// share mode: the load waits out the quiet time with the program free for the
+// writer, which moves its size or times, and refuses it. No load mixes two
+// versions or takes half of one. (A rest close to the quiet time is left to
+// the Linux tests, whose writer the scheduler may run first: a thread under
+// Wine may be kept waiting past the margin.)
+TEST_P(RestingWriter, NeverHasTheLoadMixTwoVersions) {
+    const TempDir Dir;
+    const std::string Program = Dir.File("part.cnc");
+    WriteBytes(Program, Version(0));
+    std::atomic<bool> Stop = false;
+    std::thread Writer([&] {
+        for (int Number = 1; !Stop; ++Number) {
+            const std::string Bytes = Version(Number);
+            WritePiece(Program, Bytes.substr(0, Bytes.size() / 2), true);
+            ::Sleep(GetParam().RestMilliseconds);
+            WritePiece(Program, Bytes.substr(Bytes.size() / 2), false);
+            ::Sleep(GetParam().RestMilliseconds);
+        }
+    });
+    const std::string Refused = "error: Cannot open file \"" + Program + "\". ";
+    const std::vector<std::string> Reasons = {Refused + "The file is in use by another program",
+                                              Refused +
+                                                  "The file is being written by another program",
+                                              Refused + "The file changed while it was read"};
+    int Loads = 0;
+    for (const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+         std::chrono::steady_clock::now() < End; ++Loads) {
+        const std::string Loaded = Load(Program);
+        if (Loaded.rfind("error: ", 0) == 0)
+            EXPECT_NE(std::find(Reasons.begin(), Reasons.end(), Loaded), Reasons.end()) << Loaded;
+        else
+            EXPECT_TRUE(IsAWholeVersion(Loaded)) << "a load of " << Loaded.size() << " bytes";
+    }
+    Stop = true;
+    Writer.join();
+    EXPECT_GT(Loads, 2);
+    // Once the writer is done, the program loads whole.
+    const std::string Last = ReadBytes(Program);
+    EXPECT_TRUE(IsAWholeVersion(Last));
+    EXPECT_TRUE(Load(Program) == Last);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsFiles, RestingWriter,
+                         ::testing::Values(RestCase{"Resting30ms", 30},
+                                           RestCase{"Resting300ms", 300},
+                                           RestCase{"Resting1000ms", 1000}),
+                         [](const auto& Info) { return std::string(Info.param.Case); });
 
 struct ReasonCase {
     const char* Case;

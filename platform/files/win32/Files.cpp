@@ -6,6 +6,7 @@
 #include "FileRights.h"
 #include "FileSecurity.h"
 #include "OpenExisting.h"
+#include "ProgramFolders.h"
 #include "QuietTime.h"
 #include "Reasons.h"
 #include "WideNames.h"
@@ -104,9 +105,10 @@ std::size_t ReadFileBytes(const std::string& FileName,
     };
     if (FileName.empty())
         throw Refuse(WindowsErrorText(ERROR_PATH_NOT_FOUND));
+    const std::wstring Path = FullPath(WideText(FileName));
     FileEntry Entry;
-    const EntryOutcome Opened = OpenEntry(FullPath(WideText(FileName)), GENERIC_READ | READ_CONTROL,
-                                          FILE_SHARE_READ, Entry);
+    const EntryOutcome Opened =
+        OpenEntry(Path, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, Entry);
     if (Opened.NotRegular)
         throw Refuse(Reasons::NotRegular);
     // A sharing violation: another program has the file open for writing, or
@@ -155,5 +157,6 @@ std::size_t ReadFileBytes(const std::string& FileName,
         throw EReadError(WindowsErrorText(Error));
     if (Have != Size || !(LookAt(Entry.File.get()) == Before))
         throw Refuse(Reasons::Changed);
+    RememberProgramFolders(Path);
     return Have;
 }

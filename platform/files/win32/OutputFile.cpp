@@ -7,6 +7,7 @@
 #include "Handle.h"
 #include "HiddenFiles.h"
 #include "OpenExisting.h"
+#include "ProgramFolders.h"
 #include "Reasons.h"
 #include "WideNames.h"
 #include "WindowsErrors.h"
@@ -138,6 +139,13 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
     path_ = FullPath(WideText(FileName));
     if (path_.empty())
         Fail(Reasons::NotRegular);
+    // The folder part leads where it led when the program was loaded.
+    {
+        std::wstring NamedFolder, Name;
+        SplitPath(path_, NamedFolder, Name);
+        if (!SameFolderAsProgram(NamedFolder))
+            Fail(Reasons::FolderReplaced);
+    }
 
     // The entry, opened for its status alone, every other program's opens
     // shared: the old drawing may be open in a viewer. A file whose rights the

@@ -354,6 +354,34 @@ INSTANTIATE_TEST_SUITE_P(WindowsFiles, RestingWriter,
                                            RestCase{"Resting1000ms", 1000}),
                          [](const auto& Info) { return std::string(Info.param.Case); });
 
+// Between the load and the save, whoever may rename a folder above may
+// rename the program's folder away and put another in its place: the save
+// refuses to write into that other folder. A save into the folder as it was
+// loaded, or into a folder that the load never passed, goes on; so does one
+// once the program is loaded again.
+TEST(WindowsFiles, ASaveRefusesAFolderPutInThePlaceOfTheProgramsFolder) {
+    const TempDir Dir;
+    ASSERT_TRUE(::CreateDirectoryW(Wide(Dir.File("job")).c_str(), nullptr));
+    const std::string Program = Dir.File("job\\part.cnc");
+    const std::string Target = Dir.File("job\\part+3D.dxf");
+    WriteBytes(Program, "G0X1\r\n");
+    ASSERT_EQ(Load(Program), "G0X1\r\n");
+    EXPECT_EQ(Save(Target), "saved");
+
+    ASSERT_TRUE(::MoveFileW(Wide(Dir.File("job")).c_str(), Wide(Dir.File("job-old")).c_str()));
+    ASSERT_TRUE(::CreateDirectoryW(Wide(Dir.File("job")).c_str(), nullptr));
+    EXPECT_EQ(Save(Target), "Cannot create file \"" + Target +
+                                "\". The folder has been renamed or replaced since the program "
+                                "was opened");
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"job", "job-old"}));
+    EXPECT_EQ(ReadBytes(Dir.File("job-old\\part+3D.dxf")), Drawing);
+    EXPECT_EQ(Save(Dir.File("elsewhere+3D.dxf")), "saved");
+
+    WriteBytes(Program, "G0X2\r\n");
+    ASSERT_EQ(Load(Program), "G0X2\r\n");
+    EXPECT_EQ(Save(Target), "saved");
+}
+
 struct ReasonCase {
     const char* Case;
     std::string Name; // in the test's folder

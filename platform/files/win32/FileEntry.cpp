@@ -44,8 +44,7 @@ Handle Open(const std::wstring& Path, DWORD Access, DWORD Share, DWORD Flags) {
 bool MayFollow(const std::wstring& Path, HANDLE Link) {
     std::wstring Folder, Name;
     SplitPath(Path, Folder, Name);
-    const Handle Parent =
-        Open(Folder, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    const Handle Parent = Open(Folder, READ_CONTROL, AnyOpen, 0);
     if (!Parent)
         return false;
     return !OthersMayWrite(Parent.get()) || (OwnedBySystem(Link) && !OthersMayChange(Link));
@@ -63,20 +62,27 @@ std::wstring FullPath(const std::wstring& Name) {
     return Full;
 }
 
+bool IdentityOf(HANDLE Entry, FileIdentity& Identity) {
+    Identity = {};
+    FILE_ID_INFO Info{};
+    if (::GetFileInformationByHandleEx(Entry, FileIdInfo, &Info, sizeof Info)) {
+        Identity.Volume = Info.VolumeSerialNumber;
+        std::memcpy(Identity.Id, &Info.FileId, sizeof Identity.Id);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION Classic{};
+    if (!::GetFileInformationByHandle(Entry, &Classic))
+        return false;
+    Identity.Volume = Classic.dwVolumeSerialNumber;
+    const std::uint64_t Index =
+        (std::uint64_t{Classic.nFileIndexHigh} << 32) | Classic.nFileIndexLow;
+    std::memcpy(Identity.Id, &Index, sizeof Index);
+    return true;
+}
+
 bool SameFile(HANDLE One, HANDLE Other) {
-    // The 128-bit identifier where the system has it (ReFS needs all of it),
-    // else the volume's serial number and the 64-bit file index.
-    FILE_ID_INFO FirstId{}, SecondId{};
-    if (::GetFileInformationByHandleEx(One, FileIdInfo, &FirstId, sizeof FirstId) &&
-        ::GetFileInformationByHandleEx(Other, FileIdInfo, &SecondId, sizeof SecondId))
-        return FirstId.VolumeSerialNumber == SecondId.VolumeSerialNumber &&
-               std::memcmp(&FirstId.FileId, &SecondId.FileId, sizeof FirstId.FileId) == 0;
-    BY_HANDLE_FILE_INFORMATION First{}, Second{};
-    return ::GetFileInformationByHandle(One, &First) &&
-           ::GetFileInformationByHandle(Other, &Second) &&
-           First.dwVolumeSerialNumber == Second.dwVolumeSerialNumber &&
-           First.nFileIndexHigh == Second.nFileIndexHigh &&
-           First.nFileIndexLow == Second.nFileIndexLow;
+    FileIdentity First, Second;
+    return IdentityOf(One, First) && IdentityOf(Other, Second) && First == Second;
 }
 
 Handle HoldName(const std::wstring& Path, DWORD Share) {

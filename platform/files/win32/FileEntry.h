@@ -47,8 +47,21 @@ EntryOutcome OpenEntry(const std::wstring& Path, DWORD Access, DWORD Share, File
 // The folder part and the last part of a full path.
 void SplitPath(const std::wstring& Path, std::wstring& Folder, std::wstring& Name);
 
-// Whether two handles are of the same file: the same volume and file index,
-// which tell a file apart from another that may take its name meanwhile.
+// What tells a file or folder apart from another that may take its name: the
+// volume's serial number and its 128-bit identifier there where the system
+// has it (ReFS needs all of it), else the 64-bit file index.
+struct FileIdentity {
+    std::uint64_t Volume = 0;
+    unsigned char Id[16] = {};
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file or folder behind Entry; false where the system
+// does not tell it.
+bool IdentityOf(HANDLE Entry, FileIdentity& Identity);
+
+// Whether two handles are of the same file.
 bool SameFile(HANDLE One, HANDLE Other);
 
 // Opens the entry at Path itself (a link at its end is not followed) so that

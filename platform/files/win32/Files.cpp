@@ -36,8 +36,6 @@
 // is refused.
 namespace {
 
-constexpr DWORD AnyOpen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 std::uint64_t Ticks(const LARGE_INTEGER& Time) {
     return static_cast<std::uint64_t>(Time.QuadPart);
 }

@@ -81,7 +81,6 @@ void RemoveStaleHiddenFiles(const std::wstring& Folder) {
         // sharing, checked to be the file judged, and deleted through that
         // handle: a name swapped meanwhile cannot make it delete another file.
         const std::wstring Path = Base + Entry.cFileName;
-        constexpr DWORD AnyOpen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
         const Handle Judged =
             OpenExisting(Path, READ_CONTROL, AnyOpen, FILE_FLAG_OPEN_REPARSE_POINT, Left());
         BY_HANDLE_FILE_INFORMATION Info{};

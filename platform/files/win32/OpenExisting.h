@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+// Every other program's opens let through: for an open that must keep
+// nobody from anything.
+constexpr DWORD AnyOpen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // How long an open may wait for another program, in milliseconds.
 constexpr DWORD OpenWaitMilliseconds = 3000;
 

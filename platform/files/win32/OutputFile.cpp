@@ -151,7 +151,6 @@ OutputFile::Save::Save(const std::string& FileName, std::uint64_t Size, const Fi
     // shared: the old drawing may be open in a viewer. A file whose rights the
     // user may not read (another user's, writable but closed to reading) is
     // opened for its attributes alone, and cannot be stood in for.
-    constexpr DWORD AnyOpen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     FileEntry Old;
     EntryOutcome Found = OpenEntry(path_, FILE_READ_ATTRIBUTES | READ_CONTROL, AnyOpen, Old);
     const bool RightsReadable = Found.Error != ERROR_ACCESS_DENIED;
@@ -313,9 +312,8 @@ void OutputFile::Save::Commit() {
 // nothing but to delete it, and lets others do everything, fails only for
 // such a program's sharing.
 bool OutputFile::Save::OldDrawingHeldOpen() const {
-    const Handle Probe = OpenExisting(SystemPath(path_), DELETE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      FILE_FLAG_OPEN_REPARSE_POINT);
+    const Handle Probe =
+        OpenExisting(SystemPath(path_), DELETE, AnyOpen, FILE_FLAG_OPEN_REPARSE_POINT);
     return !Probe && ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 

@@ -19,3 +19,11 @@ inline constexpr std::chrono::nanoseconds QuietTime = std::chrono::seconds(2);
 // second, and nothing else writes them: its build waits for no writer.
 inline constexpr std::chrono::nanoseconds QuietTime = std::chrono::seconds(0);
 #endif
+
+// How long a file last changed Since ago is still within its quiet time; a
+// change ahead of the clock (Since below zero) waits one full quiet time.
+inline std::chrono::nanoseconds QuietLeftAfter(std::chrono::nanoseconds Since) {
+    if (Since < std::chrono::nanoseconds::zero())
+        return QuietTime;
+    return Since < QuietTime ? QuietTime - Since : std::chrono::nanoseconds::zero();
+}

@@ -33,17 +33,14 @@ bool Earlier(const timespec& A, const timespec& B) {
     return A.tv_sec < B.tv_sec || (A.tv_sec == B.tv_sec && A.tv_nsec < B.tv_nsec);
 }
 
-// How long a file last changed at Last is still within its quiet time; a
-// time ahead of the clock waits one full quiet time.
+// How long a file last changed at Last is still within its quiet time.
 std::chrono::nanoseconds QuietLeft(const timespec& Last) {
     timespec Now{};
     ::clock_gettime(CLOCK_REALTIME, &Now);
     const std::chrono::nanoseconds Since = std::chrono::seconds(Now.tv_sec - Last.tv_sec) +
                                            std::chrono::nanoseconds(Now.tv_nsec) -
                                            std::chrono::nanoseconds(Last.tv_nsec);
-    if (Since < std::chrono::nanoseconds::zero())
-        return QuietTime;
-    return Since < QuietTime ? QuietTime - Since : std::chrono::nanoseconds::zero();
+    return QuietLeftAfter(Since);
 }
 
 struct stat StatusOf(int Fd) {

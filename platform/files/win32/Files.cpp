@@ -62,16 +62,16 @@ Look LookAt(HANDLE File) {
             Ticks(Basic.ChangeTime)};
 }
 
-// How long a file last changed at LastChange is still within its quiet time;
-// a time ahead of the clock waits one full quiet time.
+// How long a file last changed at LastChange is still within its quiet time.
 std::chrono::nanoseconds QuietLeft(std::uint64_t LastChange) {
     FILETIME Clock;
     ::GetSystemTimeAsFileTime(&Clock);
     const std::uint64_t Now = (std::uint64_t{Clock.dwHighDateTime} << 32) | Clock.dwLowDateTime;
-    if (Now < LastChange)
-        return QuietTime;
-    const std::chrono::nanoseconds Since((Now - LastChange) * 100);
-    return Since < QuietTime ? QuietTime - Since : std::chrono::nanoseconds::zero();
+    // In ticks of 100 ns; a time centuries back (some tools write none) is
+    // kept within what nanoseconds can count.
+    const std::int64_t Ticks = std::min(static_cast<std::int64_t>(Now - LastChange),
+                                        std::int64_t{QuietTime.count() / 100 + 1});
+    return QuietLeftAfter(std::chrono::nanoseconds(Ticks * 100));
 }
 
 // Reads up to Size bytes from the file's current position, in pieces that

@@ -1,11 +1,5 @@
 #include "Exceptions.h"
 
-#include <system_error>
-
-std::string SystemErrorText(int Error) {
-    return std::generic_category().message(Error);
-}
-
 EFOpenError::EFOpenError(const std::string& FullPath, const std::string& Reason)
     : Exception("Cannot open file \"" + FullPath + "\". " + Reason) {}
 

@@ -12,10 +12,6 @@ public:
     std::string Message() const { return what(); }
 };
 
-// The system's own words for an errno value, such as "No such file or
-// directory": the reason that an error's message gives.
-std::string SystemErrorText(int Error);
-
 // A file could not be opened for reading: "Cannot open file "<path>". <reason>".
 class EFOpenError : public Exception {
 public:

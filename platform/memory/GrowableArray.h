@@ -11,13 +11,12 @@
 #endif
 
 // Memory blocks for GrowableArray. A block of LargeBlock bytes or more is a
-// mapping of its own, whatever the C library would choose: it grows with
-// mremap(), which moves pages instead of copying bytes, so that a store of
-// hundreds of megabytes never holds an old and a new copy at once; it asks
-// the memory budget before it grows; and freeing it gives its memory back to
-// the system at once. Smaller blocks come from malloc(). On Windows a large
-// block is a reservation of address space far beyond it whose pages are
-// committed as it grows (VirtualAlloc), to the same effect.
+// mapping of its own, whatever the C library would choose: it grows without
+// its bytes being copied where the system can, so that a store of hundreds
+// of megabytes never holds an old and a new copy at once; it asks the memory
+// budget before it grows; and freeing it gives its memory back to the system
+// at once. Smaller blocks come from malloc(). How each system maps and grows
+// a block is its own (common/Mappings.h).
 namespace MemoryBlock {
 
 constexpr std::size_t LargeBlock = 1 << 20;

@@ -1,8 +1,7 @@
 #include "PathWalk.h"
 
-#include "Exceptions.h"
+#include "FileError.h"
 #include "MountTrust.h"
-#include "Reasons.h"
 #include "SharedFolders.h"
 
 #include <algorithm>
@@ -62,13 +61,13 @@ struct MountBound {
     std::size_t Tail = 0;
 };
 
-// 0 when the open file Fd lies on Bound's mount, else LinkLeavesItsMount, or
+// 0 when the open file Fd lies on Bound's mount, else LeavesItsMount, or
 // the errno value.
 int WithinBound(int Fd, const MountBound& Bound) {
     MountIdentity Mount;
     if (const int Error = MountOf(Fd, Mount))
         return Error;
-    return SameMount(Mount, Bound.Mount) ? 0 : LinkLeavesItsMount;
+    return SameMount(Mount, Bound.Mount) ? 0 : LeavesItsMount;
 }
 
 } // namespace
@@ -143,7 +142,7 @@ int WalkPath(const std::string& FileName, PathEnd& End, WalkFor For,
                 Bound->Tail = Rest.size();
             }
             if (Bound && Last && For == WalkFor::Saving)
-                return SavedNameIsAMountsLink;
+                return EndsInAMountsLink;
             std::string Target;
             if (const int Error = ReadLink(Entry.get(), Target))
                 return Error;
@@ -176,13 +175,13 @@ int WalkPath(const std::string& FileName, PathEnd& End, WalkFor For,
     return 0;
 }
 
-std::string WalkErrorText(int Error) {
+std::error_code WalkError(int Error) {
     switch (Error) {
-    case LinkLeavesItsMount:
-        return Reasons::LinkLeavesItsMount;
-    case SavedNameIsAMountsLink:
-        return Reasons::SavedNameIsAMountsLink;
+    case LeavesItsMount:
+        return FileError::LinkLeavesItsMount;
+    case EndsInAMountsLink:
+        return FileError::SavedNameIsAMountsLink;
     default:
-        return SystemErrorText(Error);
+        return SystemError(Error);
     }
 }

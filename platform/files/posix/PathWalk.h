@@ -3,6 +3,7 @@
 #include "FileDescriptor.h"
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <sys/stat.h>
@@ -59,10 +60,10 @@ int WalkPath(const std::string& FileName, PathEnd& End, WalkFor For,
              std::vector<FolderOnTheWay>* Folders = nullptr);
 
 // A link on a file system whose owners come from the mount leads off it.
-constexpr int LinkLeavesItsMount = -1;
+constexpr int LeavesItsMount = -1;
 // Walked for Saving, the name ends in a link on such a file system.
-constexpr int SavedNameIsAMountsLink = -2;
+constexpr int EndsInAMountsLink = -2;
 
-// The reason that a message gives for a result of WalkPath: the system's
-// words for an errno value, the program's own for the walk's refusals.
-std::string WalkErrorText(int Error);
+// A result of WalkPath as an error: the system's for an errno value, the
+// program's own for the walk's refusals.
+std::error_code WalkError(int Error);

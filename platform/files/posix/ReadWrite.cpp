@@ -1,7 +1,5 @@
 #include "ReadWrite.h"
 
-#include "WriteWhole.h"
-
 #include <cerrno>
 
 #include <unistd.h>
@@ -19,18 +17,4 @@ int ReadAll(int Fd, char* Bytes, std::size_t Size, std::size_t& Got) {
         Got += static_cast<std::size_t>(Read);
     }
     return 0;
-}
-
-int WriteAll(int Fd, const char* Bytes, std::size_t Size, std::size_t& Written) {
-    return WriteWhole(Bytes, Size, Written, 0, EIO,
-                      [Fd](const char* Some, std::size_t Count, std::size_t& Wrote) {
-                          ssize_t Result;
-                          do
-                              Result = ::write(Fd, Some, Count);
-                          while (Result < 0 && errno == EINTR);
-                          if (Result < 0)
-                              return errno;
-                          Wrote = static_cast<std::size_t>(Result);
-                          return 0;
-                      });
 }

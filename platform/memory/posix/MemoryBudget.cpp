@@ -1,4 +1,4 @@
-#include "MemoryBudget.h"
+#include "BudgetFigures.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,10 +10,14 @@
 #include <sstream>
 #include <string>
 
+// The memory budget's figures on Linux: the machine's MemAvailable and
+// MemTotal, and what the limits of the process's memory cgroups leave, where
+// a cgroup's page cache that the kernel can reclaim (its inactive file pages)
+// counts as free. An address-space limit (RLIMIT_AS) needs no reading: the
+// kernel refuses the mapping itself.
 namespace {
 
-constexpr std::size_t MiB = 1024 * 1024;
-constexpr std::size_t Unlimited = SIZE_MAX;
+using Budget::Unlimited;
 
 // The text of a /proc or /sys file, read at once so that its figures agree.
 std::string FileText(const std::string& File) {
@@ -34,17 +38,6 @@ std::optional<std::size_t> Figure(const std::string& Text, const std::string& Ke
 
 std::size_t LessOrNothing(std::size_t Limit, std::size_t Used) {
     return Limit > Used ? Limit - Used : 0;
-}
-
-// The machine's available memory, less a sixteenth of all its memory, at
-// least 256 MiB, for the desktop and the programs that the user works in.
-std::size_t MachineAvailable() {
-    const std::string MemInfo = FileText("/proc/meminfo");
-    const auto Available = Figure(MemInfo, "MemAvailable:");
-    const auto Total = Figure(MemInfo, "MemTotal:");
-    if (!Available || !Total)
-        return Unlimited;
-    return LessOrNothing(*Available * 1024, std::max(*Total * 1024 / 16, 256 * MiB));
 }
 
 // A cgroup memory file: a number of bytes, or "max" (version 2) or a number
@@ -103,13 +96,17 @@ std::size_t CgroupAvailable() {
     return Least;
 }
 
-std::size_t AvailableMemory() {
-    return std::min(MachineAvailable(), CgroupAvailable());
-}
-
 } // namespace
 
-void CheckMemoryFor(std::size_t Bytes) {
-    if (Bytes >= MiB && Bytes > AvailableMemory())
-        throw std::bad_alloc();
+std::optional<Budget::MachineMemory> Budget::Machine() {
+    const std::string MemInfo = FileText("/proc/meminfo");
+    const auto Available = Figure(MemInfo, "MemAvailable:");
+    const auto Total = Figure(MemInfo, "MemTotal:");
+    if (!Available || !Total)
+        return std::nullopt;
+    return MachineMemory{std::uint64_t{*Available} * 1024, std::uint64_t{*Total} * 1024};
+}
+
+std::size_t Budget::LimitsLeave() {
+    return CgroupAvailable();
 }

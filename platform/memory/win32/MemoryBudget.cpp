@@ -1,4 +1,4 @@
-#include "MemoryBudget.h"
+#include "BudgetFigures.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,26 +8,16 @@
 
 #include <psapi.h>
 
+// The memory budget's figures on Windows: GlobalMemoryStatusEx's available
+// and total physical memory; and as limits, the commit that the system can
+// still back and those of the job object that the process runs in, where one
+// sets a memory limit, less the process's commit.
 namespace {
 
-constexpr std::size_t MiB = 1024 * 1024;
-constexpr std::size_t Unlimited = SIZE_MAX;
+using Budget::Unlimited;
 
 std::size_t LessOrNothing(std::uint64_t Limit, std::uint64_t Used) {
     return Limit > Used ? static_cast<std::size_t>(Limit - Used) : 0;
-}
-
-// The machine's available physical memory, less a sixteenth of all its
-// memory, at least 256 MiB, for the desktop and the programs that the user
-// works in; and no more than the commit that the system can still back.
-std::size_t MachineAvailable() {
-    MEMORYSTATUSEX Status{};
-    Status.dwLength = sizeof Status;
-    if (!::GlobalMemoryStatusEx(&Status))
-        return Unlimited;
-    const std::size_t Physical = LessOrNothing(
-        Status.ullAvailPhys, std::max<std::uint64_t>(Status.ullTotalPhys / 16, 256 * MiB));
-    return std::min<std::size_t>(Physical, LessOrNothing(Status.ullAvailPageFile, 0));
 }
 
 // The memory committed by this process, as a job's process limit counts it.
@@ -60,7 +50,19 @@ std::size_t JobAvailable() {
 
 } // namespace
 
-void CheckMemoryFor(std::size_t Bytes) {
-    if (Bytes >= MiB && Bytes > std::min(MachineAvailable(), JobAvailable()))
-        throw std::bad_alloc();
+std::optional<Budget::MachineMemory> Budget::Machine() {
+    MEMORYSTATUSEX Status{};
+    Status.dwLength = sizeof Status;
+    if (!::GlobalMemoryStatusEx(&Status))
+        return std::nullopt;
+    return MachineMemory{Status.ullAvailPhys, Status.ullTotalPhys};
+}
+
+// The job's limits, and the commit that the system can still back.
+std::size_t Budget::LimitsLeave() {
+    MEMORYSTATUSEX Status{};
+    Status.dwLength = sizeof Status;
+    const std::size_t Commit =
+        ::GlobalMemoryStatusEx(&Status) ? LessOrNothing(Status.ullAvailPageFile, 0) : Unlimited;
+    return std::min(Commit, JobAvailable());
 }

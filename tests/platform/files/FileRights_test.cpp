@@ -20,8 +20,8 @@
 #include "Child.h"
 #include "Exceptions.h"
 #include "FileDescriptor.h"
-#include "FileRights.h"
 #include "OutputFile.h"
+#include "Rights.h"
 #include "SystemCallFaults.h"
 #include "TempDir.h"
 

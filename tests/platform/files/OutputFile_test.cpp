@@ -906,7 +906,7 @@ TEST_P(SaveFaults, KeepTheOldDrawingOrWriteItInPlaceWhole) {
     if (Case.Expected == Outcome::Refused) {
         EXPECT_EQ(Message, (Case.Writing ? "Stream write error. "
                                          : "Cannot create file \"" + Target + "\". ") +
-                               SystemErrorText(Case.Error));
+                               std::strerror(Case.Error));
         EXPECT_EQ(ReadBytes(Target), Before) << "the old drawing, byte for byte";
     } else {
         EXPECT_EQ(Message, "saved");

@@ -1,4 +1,4 @@
-#include "FileRights.h"
+#include "Rights.h"
 
 #include "FileAttributes.h"
 

@@ -59,3 +59,8 @@ bool DateAMinuteBack(const std::string& FileName) {
 std::string DataFile(const std::string& Name) {
     return std::string(QUELLOR_TEST_DATA) + "/" + Name;
 }
+
+std::uint64_t FileIndex(const std::string& FileName) {
+    struct stat Status = {};
+    return ::stat(FileName.c_str(), &Status) == 0 ? Status.st_ino : 0;
+}

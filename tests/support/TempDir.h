@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ void WriteBytes(const std::string& FileName, const std::string& Bytes);
 // moments before is loaded once that time has passed all the same. False when
 // the time cannot be set.
 bool DateAMinuteBack(const std::string& FileName);
+
+// What tells the file that FileName names from every other file on its disk
+// (its inode or file index), or 0 when it cannot be looked at: a file
+// replaced by another has another.
+std::uint64_t FileIndex(const std::string& FileName);
 
 // A file of tests/data.
 std::string DataFile(const std::string& Name);

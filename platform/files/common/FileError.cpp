@@ -1,32 +1,30 @@
 #include "FileError.h"
 
+#include <iterator>
+
 namespace {
+
+// The program's own reasons, by FileError's code.
+constexpr const char* Reasons[] = {
+    nullptr,
+    "Not a regular file",                               // NotRegular
+    "The file is in use by another program",            // InUse
+    "The file is open for writing in another program",  // OpenForWriting
+    "The file is being written by another program",     // BeingWritten
+    "The file changed while it was read",               // Changed
+    "The file is locked by another program",            // LockedByAnother
+    "The link leads out of its stick or share",         // LinkLeavesItsMount
+    "The drawing's name is a link on a stick or share", // SavedNameIsAMountsLink
+    "The folder has been renamed or replaced since the program was opened", // FolderReplaced
+};
 
 class FileErrors : public std::error_category {
 public:
     const char* name() const noexcept override { return "file"; }
 
     std::string message(int Code) const override {
-        switch (static_cast<FileError>(Code)) {
-        case FileError::NotRegular:
-            return "Not a regular file";
-        case FileError::InUse:
-            return "The file is in use by another program";
-        case FileError::OpenForWriting:
-            return "The file is open for writing in another program";
-        case FileError::BeingWritten:
-            return "The file is being written by another program";
-        case FileError::Changed:
-            return "The file changed while it was read";
-        case FileError::LockedByAnother:
-            return "The file is locked by another program";
-        case FileError::LinkLeavesItsMount:
-            return "The link leads out of its stick or share";
-        case FileError::SavedNameIsAMountsLink:
-            return "The drawing's name is a link on a stick or share";
-        case FileError::FolderReplaced:
-            return "The folder has been renamed or replaced since the program was opened";
-        }
+        if (Code > 0 && static_cast<std::size_t>(Code) < std::size(Reasons))
+            return Reasons[Code];
         return "Unknown error " + std::to_string(Code);
     }
 };

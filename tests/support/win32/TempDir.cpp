@@ -125,3 +125,16 @@ bool DateAMinuteBack(const std::string& FileName) {
 std::string DataFile(const std::string& Name) {
     return std::string(QUELLOR_TEST_DATA) + "/" + Name;
 }
+
+std::uint64_t FileIndex(const std::string& FileName) {
+    const HANDLE File = ::CreateFileW(Wide(FileName).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (File == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION Information{};
+    const bool Known = ::GetFileInformationByHandle(File, &Information);
+    ::CloseHandle(File);
+    return Known ? (std::uint64_t{Information.nFileIndexHigh} << 32) | Information.nFileIndexLow
+                 : 0;
+}

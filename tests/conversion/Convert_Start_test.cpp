@@ -5,23 +5,35 @@
 #include "ConversionModel.h"
 #include "ConversionState.h"
 #include "Exceptions.h"
-#include "ModalBoxes.h"
+#include "FormTesting.h"
 #include "Run.h"
 #include "TApplication.h"
 #include "TForm1.h"
 #include "TempDir.h"
-#include "Windows.h"
 
-#include <QEvent>
-#include <QObject>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "WindowsErrors.h"
+
+#include <windows.h>
+#endif
+
 namespace {
 
-const QString Completion_Message = QString::fromUtf8("Процесс завершен успешно");
+const std::string Completion_Message = "Процесс завершен успешно";
+
+// The error box's text for a run before any file was chosen: the save of
+// the empty name fails with the system's reason for a path that leads nowhere.
+#ifdef _WIN32
+const std::string Empty_Name_Error =
+    "Cannot create file \"\". " + WindowsErrorText(ERROR_PATH_NOT_FOUND);
+#else
+const std::string Empty_Name_Error = "Cannot create file \"\". No such file or directory.";
+#endif
 
 // A shown main window with the conversion state as the program starts it.
 class ConvertStart : public ::testing::Test {
@@ -29,8 +41,7 @@ protected:
     void SetUp() override {
         ResetConversionState();
         Run::Dxf_File = Dir.File("part+3D.dxf");
-        Form.show();
-        ASSERT_TRUE(WaitForExposed(Form));
+        ASSERT_TRUE(ShowAndWait(Form));
     }
 
     void Load(const std::vector<std::string>& Lines) {
@@ -48,16 +59,16 @@ class GoldenPairs : public ConvertStart, public ::testing::WithParamInterface<co
 TEST_P(GoldenPairs, TheDxfFileIsTheExpectedOneByteForByte) {
     const std::string Name = GetParam();
     Form.G_kod->Lines.LoadFromFile(DataFile(Name + ".cnc"));
-    ModalBoxDismisser Boxes;
+    BoxAnswerer Boxes;
     Form.Convert_StartClick(&Form);
 
     EXPECT_EQ(ReadBytes(Run::Dxf_File), ReadBytes(DataFile(Name + ".dxf")));
     ASSERT_EQ(Boxes.Seen().size(), 1u);
     EXPECT_EQ(Boxes.Seen()[0].Text, Completion_Message);
-    EXPECT_EQ(Boxes.Seen()[0].Title.toStdString(), Application->Title());
+    EXPECT_EQ(Boxes.Seen()[0].Title, Application->Title());
     EXPECT_FALSE(Boxes.Seen()[0].HasIcon);
-    EXPECT_EQ(Boxes.Seen()[0].Buttons, QStringList{"OK"});
-    EXPECT_FALSE(Form.isVisible()) << "the window closes after the completion box";
+    EXPECT_EQ(Boxes.Seen()[0].Buttons, std::vector<std::string>{"OK"});
+    EXPECT_FALSE(StillShown(Form)) << "the window closes after the completion box";
 }
 
 INSTANTIATE_TEST_SUITE_P(Convert_Start, GoldenPairs,
@@ -151,7 +162,7 @@ class Scanners : public ConvertStart, public ::testing::WithParamInterface<ScanC
 // The numbers that the scanners take from a line are the end point of its LINE.
 TEST_P(Scanners, TakeTheNumberThatTheWordStartsWith) {
     Load(GetParam().Program);
-    ModalBoxDismisser Boxes;
+    BoxAnswerer Boxes;
     Form.Convert_StartClick(&Form);
     const TStrings& Dxf = Form.DXF_3D->Lines;
     const int End = Dxf.Count() - 3 - 16; // the last LINE
@@ -186,7 +197,7 @@ TEST_F(ConvertStart, LetterPackedLinesGiveWhatTheScannerRuleGives) {
     Lines.push_back(Mixed);
     Lines.push_back(std::string(3000, 'X') + "Y" + std::string(2000, 'X'));
     Load(Lines);
-    ModalBoxDismisser Boxes;
+    BoxAnswerer Boxes;
     Form.Convert_StartClick(&Form);
 
     const std::vector<LineCoordinates> Expected = ModelConversion(Lines);
@@ -201,35 +212,23 @@ TEST_F(ConvertStart, LetterPackedLinesGiveWhatTheScannerRuleGives) {
 
 TEST_F(ConvertStart, TheGaugeShowsEachWholePercentageAfterEachLine) {
     Load({"%", "G0X1", "X2", "X3", "X4", "X5", "X6", "X7"});
-    std::vector<int> Painted;
-    struct PaintRecorder : QObject {
-        TGauge* Gauge;
-        std::vector<int>* Painted;
-        bool eventFilter(QObject*, QEvent* Event) override {
-            if (Event->type() == QEvent::Paint)
-                Painted->push_back(Gauge->Progress());
-            return false;
-        }
-    } Recorder;
-    Recorder.Gauge = Form.Gauge1;
-    Recorder.Painted = &Painted;
-    Form.Gauge1->installEventFilter(&Recorder);
-    ModalBoxDismisser Boxes;
+    GaugePaints Paints(*Form.Gauge1);
+    BoxAnswerer Boxes;
 
     Form.Convert_StartClick(&Form);
 
-    EXPECT_EQ(Painted, (std::vector<int>{25, 38, 50, 62, 75, 88, 100}));
+    EXPECT_EQ(Paints.Painted(), (std::vector<int>{25, 38, 50, 62, 75, 88, 100}));
 }
 
 TEST_F(ConvertStart, AFailedSaveStopsTheRunKeepsTheDocumentAndCoordFound) {
     Load({"%", "G0X1Y2Z3"});
     Run::Dxf_File = Dir.File("missing/part+3D.dxf");
-    ModalBoxDismisser Boxes;
+    BoxAnswerer Boxes;
     EXPECT_THROW(Form.Convert_StartClick(&Form), EFCreateError);
     EXPECT_EQ(Form.DXF_3D->Lines.Count(), 26 + 16);
     EXPECT_EQ(Form.DXF_3D->Lines.Strings(Form.DXF_3D->Lines.Count() - 1), "EOF");
     EXPECT_TRUE(Boxes.Seen().empty()) << "no completion box";
-    EXPECT_TRUE(Form.isVisible());
+    EXPECT_TRUE(StillShown(Form));
     EXPECT_EQ(Run::Coord_Found, 1);
 
     // The next run starts with Coord_Found as the failed run left it: a line
@@ -244,14 +243,14 @@ TEST_F(ConvertStart, AFailedSaveStopsTheRunKeepsTheDocumentAndCoordFound) {
 
 TEST_F(ConvertStart, ConvertBeforeAnyFileIsChosenShowsTheCreateErrorAndTheWindowStays) {
     Run::Dxf_File.clear();
-    ModalBoxDismisser Boxes;
-    Form.Convert_Start->click();
+    BoxAnswerer Boxes;
+    Press(*Form.Convert_Start);
     ASSERT_EQ(Boxes.Seen().size(), 1u);
-    EXPECT_EQ(Boxes.Seen()[0].Text, "Cannot create file \"\". No such file or directory.");
-    EXPECT_EQ(Boxes.Seen()[0].Title.toStdString(), Application->Title());
+    EXPECT_EQ(Boxes.Seen()[0].Text, Empty_Name_Error);
+    EXPECT_EQ(Boxes.Seen()[0].Title, Application->Title());
     EXPECT_TRUE(Boxes.Seen()[0].HasIcon);
-    EXPECT_EQ(Boxes.Seen()[0].Buttons, QStringList{"OK"});
-    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(Boxes.Seen()[0].Buttons, std::vector<std::string>{"OK"});
+    EXPECT_TRUE(StillShown(Form));
     EXPECT_EQ(Form.DXF_3D->Lines.Count(), 26);
 }
 

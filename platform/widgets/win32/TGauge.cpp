@@ -69,8 +69,13 @@ void TGauge::SetProgress(int Value) {
     progress_ = Value;
     if (!Handle())
         return;
+    // The progress bar takes the new position for assistive technology
+    // without painting: some paint at once on a new position (Wine's), which
+    // with the paint below would paint each percentage twice.
+    SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
     SendMessageW(Handle(), PBM_SETPOS, static_cast<WPARAM>(progress_), 0);
-    // Painted now: the window procedure gets WM_PAINT from UpdateWindow
+    SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+    // Painted now, once: the window procedure gets WM_PAINT from UpdateWindow
     // itself, not through the message loop.
     InvalidateRect(Handle(), nullptr, FALSE);
     UpdateWindow(Handle());

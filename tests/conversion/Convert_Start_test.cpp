@@ -17,7 +17,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "WindowsErrors.h"
+#include "FileError.h"
 
 #include <windows.h>
 #endif
@@ -30,7 +30,7 @@ const std::string Completion_Message = "Процесс завершен успе
 // the empty name fails with the system's reason for a path that leads nowhere.
 #ifdef _WIN32
 const std::string Empty_Name_Error =
-    "Cannot create file \"\". " + WindowsErrorText(ERROR_PATH_NOT_FOUND);
+    "Cannot create file \"\". " + ReasonText(SystemError(ERROR_PATH_NOT_FOUND));
 #else
 const std::string Empty_Name_Error = "Cannot create file \"\". No such file or directory.";
 #endif

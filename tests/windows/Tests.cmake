@@ -33,9 +33,8 @@ add_test(NAME windows_file_check_names
                  ${CMAKE_CURRENT_BINARY_DIR}/file-check-names)
 set_tests_properties(windows_file_check_names PROPERTIES TIMEOUT 60)
 
-# The conversion's and the DXF writer's tests (tests/CMakeLists.txt) on the
-# Win32 window: the system's reasons, and who may read a new drawing there.
-target_include_directories(conversion_Convert_Start_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/files/win32)
+# The DXF writer's test (tests/CMakeLists.txt) on the Win32 window: who may
+# read a new drawing there.
 target_sources(dxf_Dxf_Writer_test PRIVATE dxf/win32/DrawingRights_test.cpp)
 
 # The Win32 form made from the stored form, and forms it must refuse.

@@ -20,6 +20,28 @@ wait_for() {
   done
 }
 
+# Wine's reg with the arguments given, its output on stdout. Wine 8's loader
+# on Debian 12 now and then ends a program at its exit with an assertion of
+# the C library ("Inconsistency detected by ld.so: dl-fini.c"), after or
+# before its output, on a busy machine: such a run says nothing of the
+# registry, and is made again; three such runs in a row fail the test. Any
+# other outcome is the answer: the status of reg itself.
+registry() {
+  local attempt err status
+  err="$(mktemp)"
+  for attempt in 1 2 3; do
+    status=0
+    "$wine" reg "$@" 2> "$err" || status=$?
+    if ! grep -q 'Inconsistency detected by ld.so' "$err"; then
+      rm -f "$err"
+      return "$status"
+    fi
+    echo "note: Wine's loader failed at the exit of reg (attempt $attempt)" >&2
+  done
+  rm -f "$err"
+  fail "Wine's loader failed at the exit of reg three times in a row"
+}
+
 # Only libraries that every Windows has: nothing to install beside it.
 imports="$("$objdump" -p "$quellor" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')"
 for dll in $imports; do
@@ -39,20 +61,26 @@ program_dir="$(unix_path 'C:\Program Files\Quellor 3D')"
 shortcut="$(unix_path 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs')/Quellor 3D.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quellor3D'
 [ ! -e "$program_dir" ] || fail "$program_dir exists before the installation"
+# A run that fails half way uninstalls what it installed, so that the next
+# run in the same Wine prefix starts as this one did.
+uninstall_on_exit() {
+  [ -f "$program_dir/uninstall.exe" ] && "$wine" "$program_dir/uninstall.exe" /S > /dev/null 2>&1 || true
+}
+trap uninstall_on_exit EXIT
 
 "$wine" "$setup" /S || fail "the installer ended with status $?"
 [ -f "$program_dir/quellor.exe" ] || fail "no quellor.exe in $program_dir"
 cmp -s "$program_dir/LICENSE.txt" "$(dirname "$0")/../../LICENSE" || fail "the installed licence differs"
 [ -f "$shortcut" ] || fail "no Start-menu entry $shortcut"
-"$wine" reg query "$uninstall_key" /v UninstallString | grep -q 'uninstall.exe' ||
-  fail "no entry among the installed programs"
+entry="$(registry query "$uninstall_key" /v UninstallString)" || true
+grep -q 'uninstall.exe' <<< "$entry" || fail "no entry among the installed programs"
 
 # The uninstaller copies itself away and runs from there: its work is
 # waited for.
 "$wine" "$program_dir/uninstall.exe" /S || fail "the uninstaller ended with status $?"
 gone() { [ ! -e "$program_dir" ] && [ ! -e "$shortcut" ]; }
 wait_for 60 gone || fail "the uninstaller left $(ls "$program_dir" "$shortcut" 2>&1)"
-if "$wine" reg query "$uninstall_key" > /dev/null 2>&1; then
+if registry query "$uninstall_key" > /dev/null; then
   fail "the uninstaller left the entry among the installed programs"
 fi
 echo "PASS: the zip, and the installer and its uninstaller under Wine"

@@ -2,6 +2,7 @@
 
 #include "FileDialogSize.h"
 #include "FileIconsByName.h"
+#include "FileTypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,13 @@
 
 namespace {
 
-// "Cnc_Mill|*.cnc|All|*" as the name filters "Cnc_Mill (*.cnc)", "All (*)".
+// "Cnc_Mill|*.cnc|All|*" as the name filters "Cnc_Mill (*.cnc)", "All (*)":
+// Qt's filters part their patterns by spaces.
 QStringList NameFilters(const std::string& Filter) {
-    QStringList Parts = QString::fromLocal8Bit(Filter).split('|');
     QStringList Filters;
-    for (qsizetype I = 0; I + 1 < Parts.size(); I += 2)
-        Filters << Parts[I] + " (" + QString(Parts[I + 1]).replace(';', ' ') + ")";
+    for (const FileType& Type : FileTypes(Filter))
+        Filters << QString::fromLocal8Bit(Type.Description) + " (" +
+                       QString::fromLocal8Bit(Type.Pattern).replace(';', ' ') + ")";
     return Filters;
 }
 

@@ -1,3 +1,11 @@
+// The file-open dialog on Qt: Qt's own dialog, which opens in the folder of
+// the program chosen last, in this run or an earlier one, so that a bare name
+// is taken there. It learns what it shows from names and from the attributes
+// that listing reads, never by opening a file, so a file that blocks its
+// opener (a FIFO, a file under another program's lease) cannot freeze it; a
+// chosen name is judged by the load alone. It opens at the size the user
+// last gave it, or else wide enough to show its columns whole
+// (FileDialogSize.h).
 #include "TOpenDialog.h"
 
 #include "FileDialogSize.h"

@@ -1,3 +1,7 @@
+// The file-open dialog on Win32: the shell's common dialog
+// (IFileOpenDialog). It opens where the system's dialog remembers this
+// program's last folder, and leaves the program's current folder where it
+// was. A name that UTF-8 cannot carry is refused.
 #include "TOpenDialog.h"
 
 #include "Exceptions.h"

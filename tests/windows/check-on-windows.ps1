@@ -28,10 +28,14 @@ $scratch = Join-Path $env:TEMP ("quellor-check-" + [guid]::NewGuid())
 New-Item -ItemType Directory $scratch | Out-Null
 try {
     # 1. The unit tests, where Windows answers what Wine skips (an ACL set by
-    #    hand is kept by a replacement; a job's memory limit refuses a store).
+    #    hand is kept by a replacement; a job's memory limit refuses a store),
+    #    and the widgets' on the system's own controls and fonts.
     foreach ($suite in 'platform_GrowableArray_test', 'platform_JobMemoryLimit_test', 'platform_Text_test',
                        'platform_TStrings_test', 'platform_LineIndex_test',
-                       'platform_WindowsFiles_test', 'platform_FileSecurity_test') {
+                       'platform_WindowsFiles_test', 'platform_FileSecurity_test',
+                       'platform_WideText_test', 'platform_SystemText_test',
+                       'platform_widgets_Common_test', 'platform_widgets_TextWrap_test',
+                       'platform_widgets_TForm_test') {
         $exe = Join-Path $Bin "$suite.exe"
         if (-not (Test-Path $exe)) { Skip $suite 'not in this folder'; continue }
         $out = & $exe 2>&1 | Out-String

@@ -52,7 +52,7 @@ bool TOpenDialog::Execute() {
     Held<IFileOpenDialog> Dialog;
     Check(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                            reinterpret_cast<void**>(Dialog.Receive())));
-    // The types' texts in UTF-16, which the specifications only point to.
+    // The types' texts in UTF-16, which the dialog's list of types only points to.
     std::vector<std::wstring> Texts;
     for (const FileType& Type : FileTypes(Filter)) {
         Texts.push_back(Wide(Type.Description));

@@ -3,6 +3,7 @@
 // first activation, the gauge's pixels, the edit box's text, and the reasons
 // that the window's messages give for the system's error codes.
 
+#include "BusyCursor.h"
 #include "FocusedButton.h"
 #include "SystemReason.h"
 #include "TApplication.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -155,6 +157,50 @@ TEST(TForm, TheEditBoxKeepsALongPathWhole) {
     Path += "part.cnc";
     Edit->SetText(Path);
     EXPECT_EQ(Edit->Text(), Path);
+}
+
+// On a move to a monitor of another dots per inch, the controls take their
+// stored bounds at the new one, and the window the size that the system
+// suggests.
+TEST(TForm, AMoveToAnotherDpiPlacesTheControlsAnew) {
+    Window Form;
+    auto* Button = Form.Insert(std::make_unique<TButton>(Form, TBounds{472, 8, 75, 25}, L"Open"));
+    RECT Suggested{100, 100, 100 + 900, 100 + 200};
+    SendMessageW(Form.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&Suggested));
+    EXPECT_EQ(Form.Dpi(), 144);
+    RECT Placed;
+    GetWindowRect(Button->Handle(), &Placed);
+    MapWindowPoints(nullptr, Form.Handle(), reinterpret_cast<POINT*>(&Placed), 2);
+    EXPECT_EQ(Placed.left, 708);
+    EXPECT_EQ(Placed.top, 12);
+    EXPECT_EQ(Placed.right - Placed.left, 113) << "75 pixels at 96 dots per inch, rounded";
+    EXPECT_EQ(Placed.bottom - Placed.top, 38) << "25 pixels at 96 dots per inch, rounded";
+    RECT Frame;
+    GetWindowRect(Form.Handle(), &Frame);
+    EXPECT_EQ(Frame.right - Frame.left, 900);
+    EXPECT_EQ(Frame.bottom - Frame.top, 200);
+}
+
+// The busy cursor shows while the work runs, however it ends, and the cursor
+// from before comes back.
+TEST(TForm, TheBusyCursorShowsForTheWorkAlone) {
+    const HCURSOR Arrow = LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR Wait = LoadCursorW(nullptr, IDC_WAIT);
+    SetCursor(Arrow);
+    HCURSOR During = nullptr;
+    ShowBusyWhile([&] { During = GetCursor(); });
+    EXPECT_EQ(During, Wait);
+    EXPECT_EQ(GetCursor(), Arrow);
+    Window Form;
+    EXPECT_THROW(RepaintAndShowBusyWhile(Form,
+                                         [&] {
+                                             During = GetCursor();
+                                             throw std::runtime_error("Stream write error");
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(During, Wait);
+    EXPECT_EQ(GetCursor(), Arrow);
 }
 
 // The reason that a message gives for a code of the system's: its words

@@ -1,6 +1,7 @@
 #include "TForm1.h"
 
 #include "Run.h"
+#include "TForm1Position.h"
 #include "Text.h"
 #include "ui_TForm1.h"
 
@@ -21,7 +22,7 @@ TForm1::TForm1(TWinControl* Parent) : TForm(Parent), form_(std::make_unique<Ui::
     DXF_3D = form_->DXF_3D;
     // A stored form's position is not applied by setupUi, which only sizes a
     // top-level window.
-    SetPosition(192, 118);
+    SetPosition(Ui::TForm1Position::Left, Ui::TForm1Position::Top);
     OpenDialog1.Filter = "Cnc_Mill|*.cnc";
     SetOnActivate(this, &TForm1::FormActivate);
     SetOnClick(Open_File, this, &TForm1::Open_FileClick);

@@ -2,22 +2,22 @@
 # controls from the one stored form, and the executable's resources.
 
 # The form is described once, in TForm1.ui: uic compiles it for Qt, and
-# ui_to_win32.py makes the same Ui::TForm1 for the Win32 controls, so that no
-# second copy of the form can drift from the first.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# ui_to_win32.py makes the same Ui::TForm1 for the Win32 controls, with the
+# window's place that ui_position.py gives the Qt build, so that no second
+# copy of the form can drift from the first.
 set(ui_to_win32 ${PROJECT_SOURCE_DIR}/platform/widgets/win32/ui_to_win32.py)
 set(ui_header ${CMAKE_CURRENT_BINARY_DIR}/ui/ui_TForm1.h)
 add_custom_command(
-  OUTPUT ${ui_header}
+  OUTPUT ${ui_header} ${ui_position_header}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/ui
   COMMAND Python3::Interpreter ${ui_to_win32} ${CMAKE_CURRENT_SOURCE_DIR}/TForm1.ui ${ui_header}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/TForm1.ui ${ui_to_win32}
+          ${ui_position_header}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/TForm1.ui ${ui_to_win32} ${ui_position}
   VERBATIM)
 # The library is made in the folder above, which sees no command of this one:
-# a target of this folder makes the header first.
-add_custom_target(quellor_form_ui DEPENDS ${ui_header})
+# a target of this folder makes the headers first.
+add_custom_target(quellor_form_ui DEPENDS ${ui_header} ${ui_position_header})
 add_dependencies(quellor_form quellor_form_ui)
-target_include_directories(quellor_form PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/ui)
 
 # The icon, from the renderings above: icotool keeps the sizes up to 48 as
 # bitmaps, which every version of Windows shows, and the large ones as PNG.

@@ -10,8 +10,45 @@ foreach(unit TStrings LineIndex)
   quellor_platform_test(lines ${unit} quellor_lines_testing)
 endforeach()
 
-# Names between UTF-8 and UTF-16, and the names that UTF-8 cannot carry.
-quellor_platform_test(widgets/win32 WideText quellor_widgets)
+# What the Windows code of files and widgets shares of the system's edge:
+# names between UTF-8 and UTF-16, the names that UTF-8 cannot carry, the
+# buffers that grow until the system's text fits, its words for an error.
+foreach(unit WideText SystemText)
+  quellor_platform_test(win32 ${unit} quellor_win32)
+endforeach()
+
+# The Win32 widgets' own logic: the boxes' wrapping; on the system's own
+# windows, the focused button, the form's smallest size and first
+# activation, the gauge's pixels, the edit box's text, the reasons of the
+# system's codes, inside the application object.
+add_executable(platform_widgets_TextWrap_test platform/widgets/win32/TextWrap_test.cpp)
+target_link_libraries(platform_widgets_TextWrap_test PRIVATE quellor_widgets GTest::gtest_main quellor_warnings)
+add_test(NAME platform_widgets_TextWrap_test COMMAND platform_widgets_TextWrap_test)
+set_tests_properties(platform_widgets_TextWrap_test PROPERTIES TIMEOUT 300)
+
+# A test program that makes windows runs on a Wine desktop of its own, with
+# a display (windows/on_wine_desktop.sh).
+function(quellor_windowed_test name)
+  add_test(NAME ${name}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/on_wine_desktop.sh
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} ${PROJECT_BINARY_DIR}/wineprefix-widgets
+                   ${PROJECT_BINARY_DIR}/test-artifacts $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 200 RESOURCE_LOCK wineprefix-widgets)
+endfunction()
+add_executable(platform_widgets_TForm_test platform/widgets/win32/TForm_test.cpp)
+target_link_libraries(platform_widgets_TForm_test PRIVATE quellor_widgets GTest::gtest quellor_warnings)
+quellor_windowed_test(platform_widgets_TForm_test)
+
+# The Win32 window that the generator made from the stored form, against the
+# stored form itself (Wine shows the build machine's root as drive Z:).
+set(stored_form ${PROJECT_SOURCE_DIR}/app/TForm1.ui)
+if(CMAKE_HOST_UNIX)
+  set(stored_form Z:${stored_form})
+endif()
+add_executable(app_TForm1_windows_test app/win32/TForm1_test.cpp)
+target_link_libraries(app_TForm1_windows_test PRIVATE quellor_form GTest::gtest quellor_warnings)
+target_compile_definitions(app_TForm1_windows_test PRIVATE QUELLOR_FORM_FILE="${stored_form}")
+quellor_windowed_test(app_TForm1_windows_test)
 
 # The file layer on Windows, as far as Wine answers for it.
 quellor_platform_test(files/win32 WindowsFiles quellor_files)
@@ -36,13 +73,6 @@ set_tests_properties(windows_file_check_names PROPERTIES TIMEOUT 60)
 # The DXF writer's test (tests/CMakeLists.txt) on the Win32 window: who may
 # read a new drawing there.
 target_sources(dxf_Dxf_Writer_test PRIVATE dxf/win32/DrawingRights_test.cpp)
-
-# The Win32 form made from the stored form, and forms it must refuse.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-add_test(NAME app_ui_to_win32
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/ui_to_win32.sh ${Python3_EXECUTABLE}
-                 ${PROJECT_SOURCE_DIR}/platform/widgets/win32/ui_to_win32.py
-                 ${PROJECT_SOURCE_DIR}/app/TForm1.ui)
 
 # The Windows program in a real X window under Wine, driven with xdotool:
 # golden programs, a Cyrillic one, and a save that fails.

@@ -29,11 +29,17 @@ New-Item -ItemType Directory $scratch | Out-Null
 try {
     # 1. The unit tests, where Windows answers what Wine skips (an ACL set by
     #    hand is kept by a replacement and passed on from a program to its
-    #    drawing; a job's memory limit refuses a store). The conversion's
-    #    tests show their window and answer its boxes themselves.
+    #    drawing; a job's memory limit refuses a store), the widgets' on the
+    #    system's own controls and fonts, and the shared promises of the file
+    #    layer. The conversion's tests show their window and answer its boxes
+    #    themselves.
     foreach ($suite in 'platform_GrowableArray_test', 'platform_JobMemoryLimit_test', 'platform_Text_test',
                        'platform_TStrings_test', 'platform_LineIndex_test',
+                       'platform_FilePromises_test', 'platform_HiddenNames_test', 'platform_WriteWhole_test',
                        'platform_WindowsFiles_test', 'platform_FileSecurity_test',
+                       'platform_WideText_test', 'platform_SystemText_test',
+                       'platform_widgets_Common_test', 'platform_widgets_TextWrap_test',
+                       'platform_widgets_TForm_test',
                        'conversion_Convert_Start_test', 'dxf_Dxf_Writer_test') {
         $exe = Join-Path $Bin "$suite.exe"
         if (-not (Test-Path $exe)) { Skip $suite 'not in this folder'; continue }

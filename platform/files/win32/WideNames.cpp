@@ -1,28 +1,15 @@
 #include "WideNames.h"
 
-#include <climits>
+#include "WideText.h"
 
 #include <windows.h>
 
 std::wstring WideText(const std::string& Text) {
-    if (Text.empty() || Text.size() > INT_MAX)
-        return {};
-    const int Size = static_cast<int>(Text.size());
-    const int Length = ::MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, nullptr, 0);
-    std::wstring Wide(static_cast<std::size_t>(Length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, Wide.data(), Length);
-    return Wide;
+    return Wide(Text);
 }
 
 std::string Utf8Text(const std::wstring& Text) {
-    if (Text.empty() || Text.size() > INT_MAX)
-        return {};
-    const int Size = static_cast<int>(Text.size());
-    const int Length =
-        ::WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size, nullptr, 0, nullptr, nullptr);
-    std::string Narrow(static_cast<std::size_t>(Length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size, Narrow.data(), Length, nullptr, nullptr);
-    return Narrow;
+    return Utf8(Text);
 }
 
 std::wstring SystemPath(const std::wstring& FullPath) {

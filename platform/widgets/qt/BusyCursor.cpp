@@ -21,11 +21,12 @@ void ShowBusyWhile(const std::function<void()>& Work) {
     Work();
 }
 
-void RepaintAndShowBusyWhile(QWidget* Window, const std::function<void()>& Work) {
+void RepaintAndShowBusyWhile(TWinControl& Control, const std::function<void()>& Work) {
     const BusyCursor Busy;
     // Painted after the cursor is set: the window system gets both at once.
     // A repaint of the window alone leaves out the controls that paint every
     // pixel of their own, such as the gauge: each is marked for painting first.
+    QWidget* Window = Control.window();
     if (Window->isVisible()) {
         for (QWidget* Control : Window->findChildren<QWidget*>())
             Control->update();

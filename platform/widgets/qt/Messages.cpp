@@ -2,6 +2,7 @@
 
 #include "MessageLabel.h"
 #include "TApplication.h"
+#include "TitleText.h"
 
 #include <QDialog>
 #include <QFile>
@@ -87,13 +88,13 @@ private:
 
 } // namespace
 
-std::string ApplicationTitleFor(const std::string& ExecutablePath) {
-    QString Name = QFile::decodeName(QByteArray::fromStdString(ExecutablePath));
-    Name = Name.mid(Name.lastIndexOf('/') + 1);
-    Name = Name.left(Name.indexOf('.'));
-    if (Name.size() > 1)
-        Name = Name.left(1) + Name.mid(1).toLower();
-    return QFile::encodeName(Name).toStdString();
+bool IsPathSeparator(char Character) {
+    return Character == '/';
+}
+
+std::string LowerCase(const std::string& Text) {
+    return QFile::encodeName(QFile::decodeName(QByteArray::fromStdString(Text)).toLower())
+        .toStdString();
 }
 
 void ShowMessage(const std::string& Msg) {

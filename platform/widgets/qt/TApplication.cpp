@@ -11,9 +11,9 @@
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(int& Argc, char** Argv)
-    : qt_(Argc, Argv), title_(ApplicationTitleFor(
-                           QFile::encodeName(QApplication::applicationFilePath()).toStdString())) {
+TApplication::TApplication(int& Argc, char** Argv) : qt_(Argc, Argv) {
+    title_ =
+        ApplicationTitleFor(QFile::encodeName(QApplication::applicationFilePath()).toStdString());
     Application = this;
     // The program to a desktop: the entry that its windows belong to, so
     // that a dock shows them under the entry's icon, and its windows' icon,
@@ -26,7 +26,7 @@ TApplication::TApplication(int& Argc, char** Argv)
 }
 
 TApplication::~TApplication() {
-    forms_.clear();
+    CloseForms();
     Application = nullptr;
 }
 
@@ -35,14 +35,8 @@ void TApplication::Initialize() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-    if (!main_form_)
-        main_form_ = Form.get();
-    forms_.push_back(std::move(Form));
-}
-
 int TApplication::Run() {
-    if (main_form_)
-        main_form_->show();
+    if (MainForm())
+        MainForm()->show();
     return QApplication::exec();
 }

@@ -66,11 +66,8 @@ bool TForm::event(QEvent* Event) {
     // form put them.
     if (Event->type() == QEvent::Polish)
         setMinimumSize(minimumSize().expandedTo(ControlsExtent()));
-    if (Event->type() == QEvent::WindowActivate && !activated_) {
-        activated_ = true;
-        if (on_activate_)
-            Application->Dispatch(on_activate_);
-    }
+    if (Event->type() == QEvent::WindowActivate)
+        Activated();
     return QWidget::event(Event);
 }
 

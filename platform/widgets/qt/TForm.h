@@ -1,22 +1,21 @@
 #pragma once
 
+#include "FirstActivation.h"
+#include "TObject.h"
+
 #include <QWidget>
 
-#include <functional>
 #include <string>
 
 class QEvent;
-// The VCL's names for the object that sends an event and for a control that
-// holds others: on Qt, an object and a widget.
-using TObject = QObject;
-using TWinControl = QWidget;
 
 // A top-level window of the program. To assistive technology it is a window
 // whose children are the controls it shows: a hidden control, such as a line
 // buffer, is not offered. It cannot be made smaller than the extent of the
 // controls it shows, as they stand when it is first shown, so that shrinking
-// it never hides one.
-class TForm : public QWidget {
+// it never hides one. Its first activation runs the handler that
+// SetOnActivate gives it (FirstActivation.h).
+class TForm : public QWidget, public FirstActivation {
     Q_OBJECT
 
 public:
@@ -28,13 +27,6 @@ public:
 
     // Places the window's top left corner at Left, Top on the screen.
     void SetPosition(int Left, int Top) { move(Left, Top); }
-
-    // The handler of the first activation: it runs once, when the window
-    // first receives the focus, and never again (not when the user comes back
-    // from another program, nor when a box of the program's own closes).
-    template <class Form> void SetOnActivate(Form* Target, void (Form::*Handler)(TObject*)) {
-        on_activate_ = [Target, Handler] { (Target->*Handler)(Target); };
-    }
 
     // Closes the window; closing the main window ends the program once the
     // running handler has returned to the event loop.
@@ -54,8 +46,4 @@ protected:
     // font matcher gives every control, the gauge's text as the buttons, the
     // same kind of face at any scale.
     void changeEvent(QEvent* Event) override;
-
-private:
-    std::function<void()> on_activate_;
-    bool activated_ = false;
 };

@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
-#include <algorithm>
 
 namespace {
 
@@ -50,13 +49,11 @@ TGauge::TGauge(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TGauge::SetProgress(int Value) {
-    Value = std::clamp(Value, MinValue, MaxValue);
-    if (Value == progress_)
+    if (!TakeProgress(Value))
         return;
-    progress_ = Value;
     repaint();
     if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent Changed(this, progress_);
+        QAccessibleValueChangeEvent Changed(this, Progress());
         QAccessible::updateAccessibility(&Changed);
     }
 }
@@ -67,8 +64,9 @@ void TGauge::paintEvent(QPaintEvent* /*Event*/) {
     Painter.fillRect(Frame, Qt::black);
     const QRect Inside = Frame.adjusted(1, 1, -1, -1);
     Painter.fillRect(Inside, Qt::white);
-    const int Filled = Inside.width() * (progress_ - MinValue) / (MaxValue - MinValue);
-    Painter.fillRect(QRect(Inside.left(), Inside.top(), Filled, Inside.height()), fore_color_);
+    Painter.fillRect(
+        QRect(Inside.left(), Inside.top(), FilledWidth(Inside.width()), Inside.height()),
+        fore_color_);
 
     // White drawn in difference mode turns each pixel into its inverse.
     Painter.setCompositionMode(QPainter::CompositionMode_Difference);

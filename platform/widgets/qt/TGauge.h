@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GaugeProgress.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -12,26 +14,22 @@
 // GUI thread; setting the percentage it already shows paints nothing.
 // To assistive technology it is a progress bar whose value is the percentage,
 // and it announces each change of the percentage as Qt's progress bar does.
-class TGauge : public QWidget {
+// What it shows is GaugeProgress's, on every system.
+class TGauge : public QWidget, public GaugeProgress {
     Q_OBJECT
 
 public:
-    static constexpr int MinValue = 0;
-    static constexpr int MaxValue = 100;
-
     explicit TGauge(QWidget* Parent = nullptr);
 
-    int Progress() const { return progress_; }
     // Clamps Value into MinValue..MaxValue.
     void SetProgress(int Value);
 
     // The percentage as the gauge writes it over the bar: "38%".
-    QString Text() const { return QString::asprintf("%d%%", progress_); }
+    QString Text() const { return QString::fromStdString(ProgressText()); }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
 
 private:
-    int progress_ = 0;
     QColor fore_color_{Qt::blue};
 };

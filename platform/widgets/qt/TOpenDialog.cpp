@@ -1,7 +1,16 @@
+// The file-open dialog on Qt: Qt's own dialog, which opens in the folder of
+// the program chosen last, in this run or an earlier one, so that a bare name
+// is taken there. It learns what it shows from names and from the attributes
+// that listing reads, never by opening a file, so a file that blocks its
+// opener (a FIFO, a file under another program's lease) cannot freeze it; a
+// chosen name is judged by the load alone. It opens at the size the user
+// last gave it, or else wide enough to show its columns whole
+// (FileDialogSize.h).
 #include "TOpenDialog.h"
 
 #include "FileDialogSize.h"
 #include "FileIconsByName.h"
+#include "FileTypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +21,13 @@
 
 namespace {
 
-// "Cnc_Mill|*.cnc|All|*" as the name filters "Cnc_Mill (*.cnc)", "All (*)".
+// "Cnc_Mill|*.cnc|All|*" as the name filters "Cnc_Mill (*.cnc)", "All (*)":
+// Qt's filters part their patterns by spaces.
 QStringList NameFilters(const std::string& Filter) {
-    QStringList Parts = QString::fromLocal8Bit(Filter).split('|');
     QStringList Filters;
-    for (qsizetype I = 0; I + 1 < Parts.size(); I += 2)
-        Filters << Parts[I] + " (" + QString(Parts[I + 1]).replace(';', ' ') + ")";
+    for (const FileType& Type : FileTypes(Filter))
+        Filters << QString::fromLocal8Bit(Type.Description) + " (" +
+                       QString::fromLocal8Bit(Type.Pattern).replace(';', ' ') + ")";
     return Filters;
 }
 

@@ -27,12 +27,13 @@ void ShowBusyWhile(const std::function<void()>& Work) {
     Work();
 }
 
-void RepaintAndShowBusyWhile(TWinControl& Window, const std::function<void()>& Work) {
+void RepaintAndShowBusyWhile(TWinControl& Control, const std::function<void()>& Work) {
     const BusyCursor Busy;
     // RDW_UPDATENOW paints through the window procedures at once, without
     // the message loop.
-    if (Window.Handle() && IsWindowVisible(Window.Handle()))
-        RedrawWindow(Window.Handle(), nullptr, nullptr,
+    const HWND Window = Control.Handle() ? GetAncestor(Control.Handle(), GA_ROOT) : nullptr;
+    if (Window && IsWindowVisible(Window))
+        RedrawWindow(Window, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Work();
 }

@@ -2,12 +2,13 @@
 
 #include "TApplication.h"
 #include "TForm.h"
+#include "TextWrap.h"
+#include "TitleText.h"
 #include "WideText.h"
 
 #include <windows.h>
 
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -28,68 +29,6 @@ RECT ScreenArea(HWND Window) {
     return Monitor.rcWork;
 }
 
-// The pieces of a text line that a break may follow: a word with the space
-// after it, a folder of a path with its separator.
-std::vector<std::wstring> Pieces(const std::wstring& Line) {
-    std::vector<std::wstring> Result;
-    std::wstring Piece;
-    for (const wchar_t Character : Line) {
-        Piece += Character;
-        if (Character == L' ' || Character == L'\\' || Character == L'/') {
-            Result.push_back(std::move(Piece));
-            Piece.clear();
-        }
-    }
-    if (!Piece.empty())
-        Result.push_back(std::move(Piece));
-    return Result;
-}
-
-// Text in lines no wider than MaxWidth pixels in the font selected into
-// Dc: broken between words and after a path's separators first, and inside a
-// word only where the word alone is wider, so that every character of a long
-// path shows.
-std::wstring Wrapped(HDC Dc, const std::wstring& Text, int MaxWidth) {
-    const auto Width = [Dc](const std::wstring& Part) {
-        SIZE Size{};
-        GetTextExtentPoint32W(Dc, Part.c_str(), static_cast<int>(Part.size()), &Size);
-        return static_cast<int>(Size.cx);
-    };
-    std::wstring Result;
-    const auto Emit = [&Result](std::wstring Line) {
-        while (!Line.empty() && Line.back() == L' ')
-            Line.pop_back();
-        if (!Result.empty())
-            Result += L'\n';
-        Result += Line;
-    };
-    std::size_t Start = 0;
-    for (;;) {
-        const std::size_t End = Text.find(L'\n', Start);
-        std::wstring Line;
-        for (std::wstring Piece : Pieces(Text.substr(Start, End - Start))) {
-            if (Width(Line + Piece) <= MaxWidth) {
-                Line += Piece;
-                continue;
-            }
-            if (!Line.empty())
-                Emit(std::exchange(Line, {}));
-            while (Piece.size() > 1 && Width(Piece) > MaxWidth) {
-                std::size_t Fits = 1;
-                while (Fits < Piece.size() && Width(Piece.substr(0, Fits + 1)) <= MaxWidth)
-                    ++Fits;
-                Emit(Piece.substr(0, Fits));
-                Piece.erase(0, Fits);
-            }
-            Line = Piece;
-        }
-        Emit(Line);
-        if (End == std::wstring::npos)
-            return Result;
-        Start = End + 1;
-    }
-}
-
 // The text of a box wrapped to at most half the width of the screen, in the
 // font that the system's boxes write in.
 std::wstring BoxText(HWND Window, const std::string& Text) {
@@ -100,7 +39,12 @@ std::wstring BoxText(HWND Window, const std::string& Text) {
     HFONT Font = CreateFontIndirectW(&Metrics.lfMessageFont);
     HDC Dc = GetDC(nullptr);
     HGDIOBJ Was = SelectObject(Dc, Font);
-    const std::wstring Result = Wrapped(Dc, Wide(Text), (Area.right - Area.left) / 2);
+    const auto Width = [Dc](const std::wstring& Part) {
+        SIZE Size{};
+        GetTextExtentPoint32W(Dc, Part.c_str(), static_cast<int>(Part.size()), &Size);
+        return static_cast<int>(Size.cx);
+    };
+    const std::wstring Result = Wrapped(Wide(Text), (Area.right - Area.left) / 2, Width);
     SelectObject(Dc, Was);
     ReleaseDC(nullptr, Dc);
     DeleteObject(Font);
@@ -140,13 +84,15 @@ void ShowBox(const std::string& Text, UINT Icon) {
 
 } // namespace
 
-std::string ApplicationTitleFor(const std::string& ExecutablePath) {
-    std::wstring Name = Wide(ExecutablePath);
-    Name.erase(0, Name.find_last_of(L"\\/") + 1);
-    Name = Name.substr(0, Name.find(L'.'));
-    if (Name.size() > 1)
-        CharLowerBuffW(Name.data() + 1, static_cast<DWORD>(Name.size() - 1));
-    return Utf8(Name);
+bool IsPathSeparator(char Character) {
+    return Character == '\\' || Character == '/';
+}
+
+std::string LowerCase(const std::string& Text) {
+    std::wstring Lower = Wide(Text);
+    if (!Lower.empty())
+        CharLowerBuffW(Lower.data(), static_cast<DWORD>(Lower.size()));
+    return Utf8(Lower);
 }
 
 void ShowMessage(const std::string& Msg) {

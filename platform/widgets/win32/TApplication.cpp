@@ -1,6 +1,8 @@
 #include "TApplication.h"
 
+#include "FocusedButton.h"
 #include "Messages.h"
+#include "SystemText.h"
 #include "TForm.h"
 #include "WideText.h"
 
@@ -15,20 +17,12 @@ namespace {
 
 // The executable's full path; long paths too.
 std::wstring ExecutablePath() {
-    std::wstring Path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD Length =
-            GetModuleFileNameW(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
-        if (Length < Path.size()) {
-            Path.resize(Length);
-            return Path;
-        }
-        Path.resize(Path.size() * 2);
-    }
+    return SystemText(
+        [](wchar_t* Buffer, DWORD Size) { return GetModuleFileNameW(nullptr, Buffer, Size); });
 }
 
-// Enter or the keypad's Enter on a push button that has the focus presses
-// it, as Space does; true when Message was such a key.
+} // namespace
+
 bool PressFocusedButton(const MSG& Message) {
     if (Message.message != WM_KEYDOWN || Message.wParam != VK_RETURN)
         return false;
@@ -44,10 +38,8 @@ bool PressFocusedButton(const MSG& Message) {
     return true;
 }
 
-} // namespace
-
-TApplication::TApplication(int& /*Argc*/, char** /*Argv*/)
-    : title_(ApplicationTitleFor(Utf8(ExecutablePath()))) {
+TApplication::TApplication(int& /*Argc*/, char** /*Argv*/) {
+    title_ = ApplicationTitleFor(Utf8(ExecutablePath()));
     Application = this;
     // The file dialog is a COM object of the shell, which wants a
     // single-threaded apartment.
@@ -55,7 +47,7 @@ TApplication::TApplication(int& /*Argc*/, char** /*Argv*/)
 }
 
 TApplication::~TApplication() {
-    forms_.clear();
+    CloseForms();
     if (com_)
         CoUninitialize();
     Application = nullptr;
@@ -67,16 +59,10 @@ void TApplication::Initialize() {
     DisableProcessWindowsGhosting();
 }
 
-void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-    if (!main_form_)
-        main_form_ = Form.get();
-    forms_.push_back(std::move(Form));
-}
-
 int TApplication::Run() {
-    if (!main_form_)
+    if (!MainForm())
         return 0;
-    main_form_->Show();
+    MainForm()->Show();
     MSG Message;
     while (GetMessageW(&Message, nullptr, 0, 0) > 0) {
         if (PressFocusedButton(Message))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TApplication.h"
+#include "FormHandler.h"
 #include "TForm.h"
 
 #include <functional>
@@ -20,12 +20,8 @@ protected:
     void Notified(unsigned Code) override;
 };
 
-// Wires a button's click to a handler of a form. The handler runs through the
-// application's dispatch, so an error it raises ends only that handler and is
-// shown in the error box.
+// Wires a button's click to a handler of a form (FormHandler.h).
 template <class Form>
 void SetOnClick(TButton* Button, Form* Target, void (Form::*Handler)(TObject*)) {
-    Button->OnClick = [Button, Target, Handler] {
-        Application->Dispatch([&] { (Target->*Handler)(Button); });
-    };
+    Button->OnClick = FormHandler(Button, Target, Handler);
 }

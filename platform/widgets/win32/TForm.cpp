@@ -82,11 +82,7 @@ struct FormWindow {
                 return 0;
             }
             DefWindowProcW(Window, Message, WParam, LParam);
-            if (!Form.activated_) {
-                Form.activated_ = true;
-                if (Form.on_activate_)
-                    Application->Dispatch(Form.on_activate_);
-            }
+            Form.Activated();
             return 0;
         case WM_SETFOCUS: {
             HWND Target = Form.focused_;

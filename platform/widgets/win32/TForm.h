@@ -1,6 +1,8 @@
 #pragma once
 
-#include <functional>
+#include "FirstActivation.h"
+#include "TObject.h"
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,15 +16,6 @@ struct HFONT__;
 // The forms of the Qt build carry Qt's Q_OBJECT mark for its meta-object
 // compiler; on Win32 it marks nothing.
 #define Q_OBJECT
-
-// The object that sends an event: handlers get it as their Sender.
-class TObject {
-public:
-    TObject() = default;
-    TObject(const TObject&) = delete;
-    TObject& operator=(const TObject&) = delete;
-    virtual ~TObject() = default;
-};
 
 // Bounds in pixels at 96 dots per inch, as the stored form gives them; a
 // window shows them scaled to the dots per inch of its monitor.
@@ -106,8 +99,9 @@ private:
 // Enter and the keypad's Enter press the focused push button, as Space does
 // (TApplication's message loop). It cannot be made smaller than the extent
 // of the controls it shows. It is aware of each monitor's dots per inch: on a
-// move to another, its controls, their font and its size follow.
-class TForm : public TWinControl {
+// move to another, its controls, their font and its size follow. Its first
+// activation runs the handler that SetOnActivate gives it (FirstActivation.h).
+class TForm : public TWinControl, public FirstActivation {
 public:
     explicit TForm(TWinControl* Parent = nullptr);
     ~TForm() override;
@@ -124,13 +118,6 @@ public:
 
     // Places the window's top left corner at Left, Top on the screen.
     void SetPosition(int Left, int Top);
-
-    // The handler of the first activation: it runs once, when the window
-    // first receives the focus, and never again (not when the user comes back
-    // from another program, nor when a box of the program's own closes).
-    template <class Form> void SetOnActivate(Form* Target, void (Form::*Handler)(TObject*)) {
-        on_activate_ = [Target, Handler] { (Target->*Handler)(Target); };
-    }
 
     void Show();
 
@@ -158,7 +145,5 @@ private:
     int font_points_ = 0;
     int client_width_ = 0;
     int client_height_ = 0;
-    std::function<void()> on_activate_;
-    bool activated_ = false;
     HWND__* focused_ = nullptr;
 };

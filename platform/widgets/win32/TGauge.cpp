@@ -1,10 +1,10 @@
 #include "TGauge.h"
 
+#include "WideText.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
-
-#include <algorithm>
 
 // The gauge's window procedure before the progress bar's own: it paints the
 // gauge and keeps the font that the form gives it.
@@ -62,18 +62,18 @@ TGauge::~TGauge() {
         DeleteObject(text_font_);
 }
 
+std::wstring TGauge::Text() const {
+    return Wide(ProgressText());
+}
+
 void TGauge::SetProgress(int Value) {
-    Value = std::clamp(Value, MinValue, MaxValue);
-    if (Value == progress_)
-        return;
-    progress_ = Value;
-    if (!Handle())
+    if (!TakeProgress(Value) || !Handle())
         return;
     // The progress bar takes the new position for assistive technology
     // without painting: some paint at once on a new position (Wine's), which
     // with the paint below would paint each percentage twice.
     SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
-    SendMessageW(Handle(), PBM_SETPOS, static_cast<WPARAM>(progress_), 0);
+    SendMessageW(Handle(), PBM_SETPOS, static_cast<WPARAM>(Progress()), 0);
     SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
     // Painted now, once: the window procedure gets WM_PAINT from UpdateWindow
     // itself, not through the message loop.
@@ -96,9 +96,8 @@ void TGauge::Paint(HDC Target) {
     FillRect(Bar, &Frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     RECT Inside{1, 1, Width - 1, Height - 1};
     FillRect(Bar, &Inside, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    const int Filled =
-        (Inside.right - Inside.left) * (progress_ - MinValue) / (MaxValue - MinValue);
-    RECT Done{Inside.left, Inside.top, Inside.left + Filled, Inside.bottom};
+    RECT Done{Inside.left, Inside.top, Inside.left + FilledWidth(Inside.right - Inside.left),
+              Inside.bottom};
     HBRUSH Blue = CreateSolidBrush(RGB(0, 0, 255));
     FillRect(Bar, &Done, Blue);
     DeleteObject(Blue);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GaugeProgress.h"
 #include "TForm.h"
 
 #include <string>
@@ -15,27 +16,23 @@ struct HDC__;
 // loop, so that it moves while a long computation holds the thread; setting
 // the percentage it already shows paints nothing. It is the system's progress
 // bar (msctls_progress32) drawn by the program: assistive technology reads it
-// as a progress bar whose value is the percentage.
-class TGauge : public TControl {
+// as a progress bar whose value is the percentage. What it shows is
+// GaugeProgress's, on every system.
+class TGauge : public TControl, public GaugeProgress {
 public:
-    static constexpr int MinValue = 0;
-    static constexpr int MaxValue = 100;
-
     TGauge(TWinControl& Parent, const TBounds& Bounds);
     ~TGauge() override;
 
-    int Progress() const { return progress_; }
     // Clamps Value into MinValue..MaxValue.
     void SetProgress(int Value);
 
     // The percentage as the gauge writes it over the bar: "38%".
-    std::wstring Text() const { return std::to_wstring(progress_) + L"%"; }
+    std::wstring Text() const;
 
 private:
     friend struct GaugeWindow;
     void Paint(HDC__* Target);
 
-    int progress_ = 0;
     // The form's font without smoothing, so that every pixel of the text is
     // either text or ground and its inverse reads.
     HFONT__* text_font_ = nullptr;

@@ -1,5 +1,12 @@
+// The file-open dialog on Win32: the shell's common dialog
+// (IFileOpenDialog). It opens where the system's dialog remembers this
+// program's last folder, and leaves the program's current folder where it
+// was. A name that UTF-8 cannot carry is refused.
 #include "TOpenDialog.h"
 
+#include "Exceptions.h"
+#include "FileTypes.h"
+#include "SystemReason.h"
 #include "TForm.h"
 #include "WideText.h"
 
@@ -7,7 +14,6 @@
 
 #include <shobjidl.h>
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,49 +38,12 @@ private:
     Interface* pointer_ = nullptr;
 };
 
-// "Cnc_Mill|*.cnc|All|*" as its pairs of description and pattern.
-std::vector<std::wstring> FilterParts(const std::string& Filter) {
-    std::vector<std::wstring> Parts;
-    const std::wstring Text = Wide(Filter);
-    std::size_t Start = 0;
-    for (;;) {
-        const std::size_t Bar = Text.find(L'|', Start);
-        Parts.push_back(Text.substr(Start, Bar - Start));
-        if (Bar == std::wstring::npos)
-            break;
-        Start = Bar + 1;
-    }
-    if (Parts.size() % 2)
-        Parts.pop_back();
-    return Parts;
-}
-
-// The system's words for an error code, without their full stop, which the
-// error box adds; its number where the system has no words for it.
-std::string SystemWords(DWORD Code) {
-    wchar_t* Words = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Words), 0, nullptr);
-    std::wstring Reason = Words ? Words : L"";
-    LocalFree(Words);
-    while (!Reason.empty() && (Reason.back() == L'\n' || Reason.back() == L'\r' ||
-                               Reason.back() == L' ' || Reason.back() == L'.'))
-        Reason.pop_back();
-    if (Reason.empty()) {
-        char Number[16];
-        std::snprintf(Number, sizeof Number, "0x%08lX", static_cast<unsigned long>(Code));
-        return std::string("Error ") + Number;
-    }
-    return Utf8(Reason);
-}
-
 // A failure of the dialog's COM object, as the error box shows it.
 void Check(HRESULT Result) {
     if (SUCCEEDED(Result))
         return;
     throw std::runtime_error("Cannot show the file dialog. " +
-                             SystemWords(static_cast<DWORD>(Result)));
+                             SystemReason(static_cast<DWORD>(Result)));
 }
 
 } // namespace
@@ -83,10 +52,15 @@ bool TOpenDialog::Execute() {
     Held<IFileOpenDialog> Dialog;
     Check(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                            reinterpret_cast<void**>(Dialog.Receive())));
-    const std::vector<std::wstring> Parts = FilterParts(Filter);
+    // The types' texts in UTF-16, which the dialog's list of types only points to.
+    std::vector<std::wstring> Texts;
+    for (const FileType& Type : FileTypes(Filter)) {
+        Texts.push_back(Wide(Type.Description));
+        Texts.push_back(Wide(Type.Pattern));
+    }
     std::vector<COMDLG_FILTERSPEC> Types;
-    for (std::size_t I = 0; I < Parts.size(); I += 2)
-        Types.push_back({Parts[I].c_str(), Parts[I + 1].c_str()});
+    for (std::size_t I = 0; I < Texts.size(); I += 2)
+        Types.push_back({Texts[I].c_str(), Texts[I + 1].c_str()});
     if (!Types.empty())
         Check(Dialog->SetFileTypes(static_cast<UINT>(Types.size()), Types.data()));
     FILEOPENDIALOGOPTIONS Options = 0;
@@ -109,8 +83,7 @@ bool TOpenDialog::Execute() {
     // text: its UTF-8 would name another file, which a neighbour may have
     // made. It is refused, and nothing of the window changes.
     if (!IsWholeUnicode(Name))
-        throw std::runtime_error("Cannot open file \"" + Utf8(Name) + "\". " +
-                                 SystemWords(ERROR_NO_UNICODE_TRANSLATION));
+        throw EFOpenError(Utf8(Name), SystemReason(ERROR_NO_UNICODE_TRANSLATION));
     FileName = Utf8(Name);
     return true;
 }

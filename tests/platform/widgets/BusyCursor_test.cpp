@@ -67,7 +67,7 @@ TEST_F(Busy, TheWindowIsPaintedFirstAndShowsTheBusyCursorWhileTheWorkRuns) {
     std::optional<Qt::CursorShape> During;
     std::map<QObject*, int> PaintsBefore;
     int PostedDuring = -1;
-    RepaintAndShowBusyWhile(&Window, [&] {
+    RepaintAndShowBusyWhile(Window, [&] {
         During = OverrideShape();
         PaintsBefore = Counter.Paints;
         PostedDuring = Counter.Posted;
@@ -92,14 +92,14 @@ TEST_F(Busy, AnErrorEndsTheBusyTimeAndGoesOn) {
     const auto Fail = [] { throw std::runtime_error("Stream write error"); };
     EXPECT_THROW(ShowBusyWhile(Fail), std::runtime_error);
     EXPECT_EQ(OverrideShape(), std::nullopt);
-    EXPECT_THROW(RepaintAndShowBusyWhile(&Window, Fail), std::runtime_error);
+    EXPECT_THROW(RepaintAndShowBusyWhile(Window, Fail), std::runtime_error);
     EXPECT_EQ(OverrideShape(), std::nullopt);
 }
 
 TEST_F(Busy, AHiddenWindowIsNotPainted) {
     Window.hide();
     std::optional<Qt::CursorShape> During;
-    RepaintAndShowBusyWhile(&Window, [&] { During = OverrideShape(); });
+    RepaintAndShowBusyWhile(Window, [&] { During = OverrideShape(); });
     EXPECT_EQ(During, Qt::WaitCursor);
     EXPECT_TRUE(Counter.Paints.empty());
 }

@@ -1,5 +1,5 @@
-// The completion box and the error box: the title, the full stop rule, the
-// icon and the button, the wrapping of long texts and paths, the keys.
+// The completion box and the error box on Qt: the title, the icon and the
+// button, the wrapping of long texts and paths, the keys.
 
 #include "MessageLabel.h"
 #include "Messages.h"
@@ -19,35 +19,13 @@
 
 namespace {
 
-TEST(Messages, TheErrorBoxAddsAFullStopAfterACharacterAboveIt) {
-    const std::pair<std::string, std::string> Cases[] = {
-        {"Stream write error", "Stream write error."},
-        {"Cannot open file \"/a.cnc\". No such file or directory",
-         "Cannot open file \"/a.cnc\". No such file or directory."},
-        {"ends in a full stop.", "ends in a full stop."},
-        {"ends in a dash -", "ends in a dash -"},
-        {"ends in a digit 7", "ends in a digit 7."},
-        {"ends in a slash /", "ends in a slash /."},
-        {"ends in a Cyrillic letter \xd0\xb9", "ends in a Cyrillic letter \xd0\xb9."},
-        {"", ""},
-    };
-    for (const auto& [Message, Shown] : Cases)
-        EXPECT_EQ(ErrorBoxText(Message), Shown);
-}
-
-TEST(Messages, TheTitleIsTheExecutablesNameUpToItsFirstFullStop) {
-    const std::pair<std::string, std::string> Cases[] = {
-        {"/usr/bin/quellor", "quellor"},
-        {"/opt/QUELLOR.bin", "Quellor"},
-        {"/opt/Quellor.3D.exe", "Quellor"},
-        {"Run", "Run"},
-        {"/x/ЧПУ", "Чпу"},
-        {"/x/.hidden", ""},
-    };
-    for (const auto& [Path, Title] : Cases)
-        EXPECT_EQ(ApplicationTitleFor(Path), Title) << Path;
+// The rules of the texts and of the title are both systems' own, tested in
+// tests/platform/widgets/common/Common_test.cpp; here the title that Qt's
+// application object takes from its executable's path.
+TEST(Messages, TheTitleIsTheRunningExecutablesName) {
     EXPECT_EQ(Application->Title(),
               ApplicationTitleFor(QApplication::applicationFilePath().toStdString()));
+    EXPECT_EQ(Application->Title(), "platform_widgets_messages_test");
 }
 
 TEST(Messages, TheCompletionBoxIsCentredWithoutIconWithOneOkButton) {

@@ -1,28 +1,27 @@
 #include "WideText.h"
 
+#include <climits>
+
 #include <windows.h>
 
 std::wstring Wide(std::string_view Text) {
-    if (Text.empty())
+    if (Text.empty() || Text.size() > INT_MAX)
         return {};
     const int Size = static_cast<int>(Text.size());
-    std::wstring Result(
-        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, nullptr, 0)),
-        L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, Result.data(),
-                        static_cast<int>(Result.size()));
+    const int Length = MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, nullptr, 0);
+    std::wstring Result(static_cast<std::size_t>(Length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, Result.data(), Length);
     return Result;
 }
 
 std::string Utf8(std::wstring_view Text) {
-    if (Text.empty())
+    if (Text.empty() || Text.size() > INT_MAX)
         return {};
     const int Size = static_cast<int>(Text.size());
-    std::string Result(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size,
-                                                                    nullptr, 0, nullptr, nullptr)),
-                       '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size, Result.data(),
-                        static_cast<int>(Result.size()), nullptr, nullptr);
+    const int Length =
+        WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size, nullptr, 0, nullptr, nullptr);
+    std::string Result(static_cast<std::size_t>(Length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size, Result.data(), Length, nullptr, nullptr);
     return Result;
 }
 

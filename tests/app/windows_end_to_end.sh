@@ -82,6 +82,7 @@ choose() {
   [ -n "${2:-}" ] && import -window root "$artifacts/windows_$2.png"
   if ! LC_ALL=C grep -q '[^ -~]' <<< "$1"; then
     xdotool type --delay 5 "$1"
+    xdotool key Return
   else
     # xdotool types only the keys of the X keyboard's layout into Wine: a
     # name in another script is pasted, as a user pastes a copied path.
@@ -93,8 +94,16 @@ choose() {
     clipboard_holds() { [ "$(xclip -selection clipboard -o 2> /dev/null)" = "$1" ]; }
     wait_for 10 clipboard_holds "$1" || fail "the clipboard did not take the name"
     xdotool key ctrl+v
+    xdotool key Return
+    # On a busy machine the paste can reach the dialog before its name box
+    # takes keys, and the dialog stays open with no name: the name box's
+    # text is replaced by a paste once more.
+    for attempt in 1 2; do
+      wait_for 5 window_gone '^Open$' && break
+      echo "the file dialog is still open after the paste; pasting again" >&2
+      xdotool key ctrl+a ctrl+v Return
+    done
   fi
-  xdotool key Return
   wait_for 20 window_gone '^Open$' || fail "the file dialog did not take $1"
   [ -n "${clip_pid:-}" ] && kill "$clip_pid" 2> /dev/null
   return 0

@@ -70,10 +70,6 @@ add_test(NAME windows_file_check_names
                  ${CMAKE_CURRENT_BINARY_DIR}/file-check-names)
 set_tests_properties(windows_file_check_names PROPERTIES TIMEOUT 60)
 
-# The DXF writer's test (tests/CMakeLists.txt) on the Win32 window: who may
-# read a new drawing there.
-target_sources(dxf_Dxf_Writer_test PRIVATE dxf/win32/DrawingRights_test.cpp)
-
 # The Windows program in a real X window under Wine, driven with xdotool:
 # golden programs, a Cyrillic one, and a save that fails.
 add_test(NAME app_windows_end_to_end

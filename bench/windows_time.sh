@@ -21,26 +21,18 @@ source "$(dirname "$0")/../tests/support/x11.sh"
 start_xvfb 400 499
 export WINEDEBUG=-all
 
-shown() { xdotool search --onlyvisible --name "$1"; }
-gone() { ! xdotool search --onlyvisible --name "$1"; }
 "$wine" "$quellor" > /dev/null 2>&1 &
 app_pid=$!
-wait_for 120 shown '^Quellor 3D$' || fail "the window did not open"
-window="$(xdotool search --onlyvisible --name '^Quellor 3D$' | head -1)"
+window="$(window_id '^Quellor 3D$' 120)" || fail "the window did not open"
 xdotool mousemove --window "$window" 200 18 click 1
-for attempt in 1 2 3 4 5; do
-  xdotool key Tab Return
-  wait_for 10 shown '^Open$' && break
-  xdotool mousemove --window "$window" 200 18 click 1
-done
-wait_for 1 shown '^Open$' || fail "no file dialog"
+open_file_dialog "$window" || fail "no file dialog"
 xdotool type --delay 5 "Z:$(tr / '\\' <<< "$program")"
 start=$(date +%s.%N)
 xdotool key Return
-wait_for 20 gone '^Open$' || fail "the dialog did not close"
+wait_for 20 window_gone '^Open$' || fail "the dialog did not close"
 xdotool mousemove --window "$window" 37 52 click 1
 title="$(basename "$quellor")"; title="${title%%.*}"
-wait_for 600 shown "^${title}$" || fail "no completion box"
+wait_for 600 window_shown "^${title}$" || fail "no completion box"
 end=$(date +%s.%N)
 # The Windows program is the Unix process that Wine's loader became.
 peak_kib="$(sed -n 's/^VmHWM:\s*\([0-9]*\) kB/\1/p' "/proc/$app_pid/status")"

@@ -72,13 +72,7 @@ start() {
 # Presses "Open_File" from the keyboard: Tab from the edit box, then Return;
 # types the path into the dialog's name box and confirms it with Return.
 choose() {
-  for attempt in 1 2 3 4 5; do
-    xdotool key Tab Return
-    wait_for 10 window_shown '^Open$' && break
-    echo "Return on Open_File opened no dialog; clicking into the window again" >&2
-    xdotool mousemove --window "$window" 200 18 click 1
-  done
-  wait_for 1 window_shown '^Open$' || fail "Return on Open_File did not open the file dialog"
+  open_file_dialog "$window" || fail "Return on Open_File did not open the file dialog"
   [ -n "${2:-}" ] && import -window root "$artifacts/windows_$2.png"
   if ! LC_ALL=C grep -q '[^ -~]' <<< "$1"; then
     xdotool type --delay 5 "$1"

@@ -100,7 +100,6 @@ check_installed() {
   [ "$(value DisplayVersion)" = "$1" ] || fail "$2: the entry shows version $(value DisplayVersion)"
 }
 
-window_shown() { xdotool search --onlyvisible --name "$1"; }
 running() { kill -0 "$1" 2>/dev/null; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 # Starts the installed program and waits for its window.
@@ -156,8 +155,7 @@ check_installed "$version" "installing again"
 start_program
 "$wine" "$setup" > "$artifacts/installer-setup.log" 2>&1 &
 setup_pid=$!
-wait_for 60 window_shown '^Quellor 3D Setup: ' || fail "the installer's window did not open"
-window="$(xdotool search --onlyvisible --name '^Quellor 3D Setup: ' | head -1)"
+window="$(window_id '^Quellor 3D Setup: ' 60)" || fail "the installer's window did not open"
 import -window root "$artifacts/installer_directory.png"
 xdotool mousemove --window "$window" 10 10 click 1 key Return
 wait_for 30 window_shown '^Quellor 3D Setup$' || fail "Install did not ask for the running program to be closed"
@@ -165,9 +163,8 @@ import -window root "$artifacts/installer_running.png"
 running "$setup_pid" || fail "the installer ended while the program ran"
 check_installed "$version" "the box about the running program"
 close_program
-box="$(xdotool search --onlyvisible --name '^Quellor 3D Setup$' | head -1)"
+box="$(windows_named '^Quellor 3D Setup$' | head -1)"
 xdotool mousemove --window "$box" 10 10 click 1 key Return
-window_gone() { ! xdotool search --onlyvisible --name "$1"; }
 wait_for 30 window_gone '^Quellor 3D Setup$' || fail "Retry did not close the box"
 # Return is pressed in the installer's window until the window goes: it does
 # nothing while the files go in, then presses Close. The last picture is of

@@ -1,6 +1,10 @@
-# Shell helpers for the tests that run the real program in a real X window.
-# Sourced by a test that has set "artifacts" and "work" (a scratch folder it
-# removes); fail() and the cleanup trap are set here.
+# Shell helpers for the tests that run the real program in a real X window,
+# and for the scripts that wait for its window: an X server of their own, the
+# windows shown, the file dialog, and Wine (wine.sh). Sourced by a test that
+# has set "artifacts" and "work" (a scratch folder it removes); fail() and the
+# cleanup trap are set here, and a script with a cleanup of its own defines it
+# after sourcing this.
+source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
 
 xvfb_pid="" app_pid=""
 cleanup() {
@@ -58,7 +62,7 @@ start_xvfb() {
   for n in $(seq "$1" "$2"); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
   done
-  [ -n "$display" ] || fail "no free display"
+  [ -n "$display" ] || fail "no free display between :$1 and :$2"
   # -noreset: the server would otherwise reset, refusing connections for a
   # moment, each time its last client (the readiness probe) disconnects.
   Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset > "$artifacts/xvfb-${display#:}.log" 2>&1 &
@@ -66,6 +70,22 @@ start_xvfb() {
   export DISPLAY="$display"
   unset QT_QPA_PLATFORM
   wait_for 20 xdotool getdisplaygeometry || fail "Xvfb did not start"
+}
+
+# Presses "Open_File" of the Windows program's window $1 from the keyboard
+# (Tab from the edit box, then Return) and waits for the file dialog, at most
+# five times: after a Return that opened none, a click into the edit box (at
+# 8, 8, size 449 x 21) gives the window the keyboard again, which no window
+# manager does. Returns 1 when no dialog came.
+open_file_dialog() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    xdotool key Tab Return
+    wait_for 10 window_shown '^Open$' && return 0
+    echo "Return on Open_File opened no dialog; clicking into the window again" >&2
+    xdotool mousemove --window "$1" 200 18 click 1
+  done
+  wait_for 1 window_shown '^Open$'
 }
 
 # A Windows path of a file here, for a program under Wine, which shows the
@@ -87,7 +107,7 @@ start_wine_desktop() {
   start_xvfb "${2:-400}" "${3:-499}"
   wine_program="$1"
   pin_wine_fonts
-  trap 'cleanup; "$(dirname "$wine_program")/wineserver" -k 2> /dev/null || wineserver -k 2> /dev/null || true' EXIT
+  trap 'cleanup; stop_wine' EXIT
   # A prefix records the fonts that it was made with and loads them at every
   # start: one made before the pin is made again.
   if [ -f "$WINEPREFIX/system.reg" ] && [ ! -f "$WINEPREFIX/quellor-fonts-pinned" ]; then
@@ -95,7 +115,7 @@ start_wine_desktop() {
   fi
   mkdir -p "$WINEPREFIX"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$wine_program" wineboot -i > "$artifacts/wineboot.log" 2>&1
+    start_wine "$artifacts/wineboot.log"
     touch "$WINEPREFIX/quellor-fonts-pinned"
   fi
 }

@@ -54,8 +54,11 @@ archive="$( (cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's/^URIs
 [ -n "$archive" ] || { echo "$0: no Debian archive in this machine's apt sources" >&2; exit 1; }
 
 work="$(mktemp -d "/var/tmp/quellor-fresh-$release.XXXXXX")"
-root="$work/root" logs="$work/logs"
+root="$work/root" logs="$work/logs" artifacts="$work/logs"
 mkdir -p "$logs"
+# The X server and the wait for a window are the tests' own; the cleanup
+# below is this script's.
+source "$checkout/tests/support/x11.sh"
 xvfb_pid="" job_pgid=""
 cleanup() {
   [ -n "$job_pgid" ] && kill -- "-$job_pgid" 2>/dev/null || true
@@ -82,14 +85,8 @@ result "checkout: $(git -C "$checkout" log -1 --format='%h %s' HEAD)"
 # the program in the root. Its socket is bound into the root; the other
 # displays' sockets get empty stand-ins there, so that the tests' own X
 # servers choose free displays.
-display=""
-for n in $(seq 50 89); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display="$n"; break; fi
-done
-[ -n "$display" ] || { echo "$0: no free display between :50 and :89" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset > "$logs/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for attempt in $(seq 200); do DISPLAY=":$display" xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 50 89
+display="${DISPLAY#:}"
 
 # Runs a command line in /root/quellor inside the root, as its root user, with
 # a clean environment: in_root LOG COMMAND
@@ -120,7 +117,6 @@ exec env -i HOME=/root LANG=C.UTF-8 TERM=dumb DISPLAY=":$display" \
 in_root() {
   unshare --mount --propagation private -- bash -c "$inside" inside "$root" "$tmpfs_tmp" "$display" "$2" > "$1" 2>&1
 }
-window_shown() { DISPLAY=":$display" xdotool search --onlyvisible --name '^Quellor 3D$' > /dev/null 2>&1; }
 # Starts a command in the root and waits until the window is shown, the
 # command ends or the time limit passes; then ends the command. Sets "took" to
 # the seconds it waited and returns 0 when the window was shown.
@@ -131,7 +127,7 @@ until_window() {
   setsid bash -c 'in_root "$0" "$1"' "$log" "$command" &
   job_pgid=$!
   while [ $((SECONDS - start)) -lt "$limit" ] && kill -0 "$job_pgid" 2>/dev/null; do
-    if window_shown; then shown=yes; break; fi
+    if window_shown '^Quellor 3D$'; then shown=yes; break; fi
     sleep 1
   done
   took=$((SECONDS - start))
@@ -178,7 +174,7 @@ for suite in default asan fuzz arm64 windows; do
 done
 
 say "The Debian package, installed with apt, and its program (log: $logs/package.log)"
-arch_command='arch="$(dpkg --print-architecture)" && cd build/default && cpack -G DEB && apt-get install -y ./quellor_*_"$arch".deb'
+arch_command='arch="$(dpkg --print-architecture)" && cd build/program && cpack -G DEB && apt-get install -y ./quellor_*_"$arch".deb'
 if in_root "$logs/package.log" "$arch_command"; then
   if until_window "$logs/installed.log" "quellor" 60 "$logs/installed-window.png"; then
     result "PASS the package installs with apt and its program showed its window after $took s"

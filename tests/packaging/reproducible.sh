@@ -2,8 +2,9 @@
 # Two clean builds of the same sources, in two folders of different names and
 # lengths, one after the other, make the same files byte for byte: the
 # shipped ones, that is the stripped Windows program, its .zip and its
-# installer (the windows preset's target windows_packages) and the Debian
-# package (`cpack -G DEB` in a default-preset build without the tests); and
+# installer (the windows preset's target windows_packages, as
+# scripts/windows.sh builds them) and the Debian package (`cpack -G DEB` in
+# the program preset's build, the default one without the tests); and
 # the two programs that these are made from, with their debug information,
 # which therefore names no build folder either. On a difference, diffoscope
 # shows where the two files part.
@@ -49,20 +50,20 @@ copy_sources() {
 compared=(build/windows/packaging/windows/Quellor3D/quellor.exe
           "build/windows/quellor-*-windows-x86_64.zip"
           "build/windows/quellor-*-windows-x86_64-setup.exe"
-          "build/default/quellor_*.deb"
+          "build/program/quellor_*.deb"
           build/windows/app/quellor.exe
-          build/default/app/quellor)
+          build/program/app/quellor)
 
 # Builds in the copy $1 and lists the files to compare, one a line, in $1.files.
 build() {
   local copy="$1" started=$SECONDS
   (
     cd "$copy"
-    cmake --preset windows -DQUELLOR_BUILD_TESTS=OFF
-    cmake --build build/windows --target windows_packages -j "$jobs"
-    cmake --preset default -DQUELLOR_BUILD_TESTS=OFF
-    cmake --build build/default -j "$jobs"
-    cd build/default && cpack -G DEB
+    cmake --preset windows
+    cmake --build --preset windows-packages -j "$jobs"
+    cmake --preset program
+    cmake --build --preset program -j "$jobs"
+    cd build/program && cpack -G DEB
   ) > "$copy.log" 2>&1 || fail "the build in $copy failed: $(tail -50 "$copy.log")"
   (cd "$copy" && for pattern in "${compared[@]}"; do
      # shellcheck disable=SC2086 # the pattern names a file whose version it does not know

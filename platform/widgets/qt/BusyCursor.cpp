@@ -28,8 +28,8 @@ void RepaintAndShowBusyWhile(TWinControl& Control, const std::function<void()>& 
     // pixel of their own, such as the gauge: each is marked for painting first.
     QWidget* Window = Control.window();
     if (Window->isVisible()) {
-        for (QWidget* Control : Window->findChildren<QWidget*>())
-            Control->update();
+        for (QWidget* Child : Window->findChildren<QWidget*>())
+            Child->update();
         Window->repaint();
     }
     Work();

@@ -122,11 +122,6 @@ bool NoUnnamedFiles(int Error) {
     return Error == EOPNOTSUPP || Error == EISDIR;
 }
 
-// The errors of a folder that the user may not write to.
-bool NoRightToWrite(int Error) {
-    return Error == EACCES || Error == EPERM;
-}
-
 constexpr int Attempts = 100;
 
 // Locks the whole file for writing until its open file description is closed;
@@ -345,7 +340,7 @@ std::error_code SaveTarget::OpenOld(std::uint64_t Size, SaveWay& Way) {
         const int Error = errno;
         if (Error == EWOULDBLOCK)
             return FileError::InUse;
-        if (NoRightToWrite(Error) && S.old_status_.st_uid != ::geteuid() && Replaceable) {
+        if (NoRight(SystemError(Error)) && S.old_status_.st_uid != ::geteuid() && Replaceable) {
             Way = SaveWay::OwnInstead;
             return {};
         }

@@ -95,12 +95,6 @@ DWORD Reserve(HANDLE File, const std::wstring& Folder, std::uint64_t Size, std::
     return RoomFor(Folder, Growth);
 }
 
-// Whether Error says that this user may not give a new file an owner or DACL.
-bool MayNotGive(DWORD Error) {
-    return Error == ERROR_ACCESS_DENIED || Error == ERROR_PRIVILEGE_NOT_HELD ||
-           Error == ERROR_INVALID_OWNER;
-}
-
 std::error_code Win32Error(DWORD Error) {
     return SystemError(static_cast<int>(Error));
 }
@@ -250,7 +244,9 @@ std::error_code SaveTarget::TakeOldOnesAttributes() {
     const DWORD Error = GiveSecurity(S.file_.get(), S.old_security_, true);
     if (Error == ERROR_SUCCESS)
         return {};
-    if (MayNotGive(Error))
+    // An owner or DACL that this user may not give (access denied, a
+    // privilege not held, an invalid owner): the new file is given up.
+    if (NoRight(Win32Error(Error)))
         S.file_.reset(); // deleted on close
     return Win32Error(Error);
 }
